@@ -1,0 +1,172 @@
+#include "ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestProfileFile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString& name = QStringLiteral("Tapbell.Ini")) const { return m_dir.filePath(name); }
+
+    void writeFile(const QByteArray& bytes, const QString& name = QStringLiteral("Tapbell.Ini")) const
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QByteArray fileBytes(const QString& name = QStringLiteral("Tapbell.Ini")) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+private Q_SLOTS:
+    void init() { QDir(m_dir.path()).removeRecursively(); QDir().mkpath(m_dir.path()); }
+
+    void readsValues_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("plain") << QByteArray("[TAPBELL]\nBEEPS=20\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20");
+        QTest::newRow("names ignore case") << QByteArray("[tapbell]\nbeeps=20\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20");
+        QTest::newRow("CRLF") << QByteArray("[TAPBELL]\r\nALARM=2\r\nBEEPS=20\r\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20");
+        QTest::newRow("CR only") << QByteArray("[TAPBELL]\rALARM=2\rBEEPS=20") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20");
+        QTest::newRow("blanks and quotes") << QByteArray("  [ TAPBELL ]\n  BEEPS =  \"20 \"  \n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20 ");
+        QTest::newRow("comment is no key") << QByteArray("[TAPBELL]\n;BEEPS=1\nBEEPS=20\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20");
+        QTest::newRow("other section") << QByteArray("[OTHER]\nBEEPS=1\n[TAPBELL]\nBEEPS=20\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20");
+        QTest::newRow("key of next section") << QByteArray("[TAPBELL]\n[OTHER]\nBEEPS=1\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("dflt");
+        QTest::newRow("first of repeated keys") << QByteArray("[TAPBELL]\nBEEPS=20\nBEEPS=30\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20");
+        QTest::newRow("empty value") << QByteArray("[TAPBELL]\nWPATH=\n") << QByteArray("TAPBELL") << QByteArray("WPATH") << QByteArray("");
+        QTest::newRow("missing key") << QByteArray("[TAPBELL]\nALARM=1\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("dflt");
+        QTest::newRow("missing section") << QByteArray("ALARM=1\n") << QByteArray("TAPBELL") << QByteArray("ALARM") << QByteArray("dflt");
+        QTest::newRow("NUL bytes") << QByteArrayLiteral("[TAPBELL]\nA\0B=1\nBEEPS=2\0\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("2\0", 2);
+        QTest::newRow("value cut at 1023 bytes") << ("[TAPBELL]\nWPATH=" + QByteArray(1500, 'p') + "\n") << QByteArray("TAPBELL") << QByteArray("WPATH") << QByteArray(1023, 'p');
+    }
+
+    void readsValues()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, expected);
+        writeFile(contents);
+        QCOMPARE(ProfileFile(path()).readString(section, key, "dflt"), expected);
+    }
+
+    void readsDefaultWithoutAFile()
+    {
+        QCOMPARE(ProfileFile(path()).readString("TAPBELL", "BEEPS", "dflt"), QByteArray("dflt"));
+        QVERIFY(QDir().mkdir(path()));
+        QCOMPARE(ProfileFile(path()).readString("TAPBELL", "BEEPS", "dflt"), QByteArray("dflt"));
+    }
+
+    void writes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("after");
+
+        QTest::newRow("new file") << QByteArray() << QByteArray("ALARM") << QByteArray("2")
+                                  << QByteArray("[TAPBELL]\nALARM=2\n");
+        QTest::newRow("replaces in place, keeps the rest")
+            << QByteArray("; mine\r\n[Other]\r\nx = 1\r\n\r\n[tapbell]\r\nalarm=1\r\nWPATH=a\r\n")
+            << QByteArray("ALARM") << QByteArray("3")
+            << QByteArray("; mine\r\n[Other]\r\nx = 1\r\n\r\n[tapbell]\r\nALARM=3\r\nWPATH=a\r\n");
+        QTest::newRow("appends at the end of its section")
+            << QByteArray("[TAPBELL]\nALARM=1\n\n[Other]\nx=1\n") << QByteArray("BEEPS") << QByteArray("15")
+            << QByteArray("[TAPBELL]\nALARM=1\nBEEPS=15\n\n[Other]\nx=1\n");
+        QTest::newRow("adds the section at the end")
+            << QByteArray("[Other]\nx=1") << QByteArray("ALARM") << QByteArray("0")
+            << QByteArray("[Other]\nx=1\n[TAPBELL]\nALARM=0\n");
+        QTest::newRow("CR-only file keeps its line breaks")
+            << QByteArray("[TAPBELL]\rALARM=1\r") << QByteArray("TWAIT") << QByteArray("5")
+            << QByteArray("[TAPBELL]\rALARM=1\rTWAIT=5\r");
+        QTest::newRow("empty value")
+            << QByteArray("[TAPBELL]\nWPATH=/x.wav\n") << QByteArray("WPATH") << QByteArray()
+            << QByteArray("[TAPBELL]\nWPATH=\n");
+        QTest::newRow("binary bytes elsewhere survive")
+            << QByteArrayLiteral("\xff\xfe\0junk\n[TAPBELL]\nALARM=1\n") << QByteArray("ALARM") << QByteArray("2")
+            << QByteArrayLiteral("\xff\xfe\0junk\n[TAPBELL]\nALARM=2\n");
+    }
+
+    void writes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, after);
+        if (!before.isNull())
+            writeFile(before);
+        QVERIFY(ProfileFile(path()).writeString("TAPBELL", key, value));
+        QCOMPARE(fileBytes(), after);
+        QCOMPARE(ProfileFile(path()).readString("TAPBELL", key, "dflt"), value);
+    }
+
+    void failedWriteChangesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("missing directory") << QStringLiteral("no-such-dir/Tapbell.Ini") << QByteArray("1");
+        QTest::newRow("directory in the file's place") << QStringLiteral("Tapbell.Ini") << QByteArray("1");
+        QTest::newRow("line break in the value") << QStringLiteral("Tapbell.Ini") << QByteArray("1\n[EVIL]\nx=1");
+    }
+
+    void failedWriteChangesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, value);
+        const bool directoryInPlace = QTest::currentDataTag() == QByteArray("directory in the file's place");
+        if (directoryInPlace)
+            QVERIFY(QDir().mkdir(path(name)));
+        else if (!name.contains(QLatin1Char('/')))
+            writeFile("[TAPBELL]\nALARM=1\n", name);
+        const QStringList before = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        QVERIFY(!ProfileFile(path(name)).writeString("TAPBELL", "ALARM", value));
+
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        if (directoryInPlace)
+            QVERIFY(QFileInfo(path(name)).isDir());
+        else if (!name.contains(QLatin1Char('/')))
+            QCOMPARE(fileBytes(name), QByteArray("[TAPBELL]\nALARM=1\n"));
+    }
+
+    // Whatever the file holds, reading and writing finish and find the key.
+    void survivesHostileFiles_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QByteArray binary(4096, '\0');
+        for (int i = 0; i < binary.size(); ++i)
+            binary[i] = char((i * 7919) & 0xff);
+        QTest::newRow("binary") << binary;
+        QTest::newRow("NULs") << QByteArray(1000, '\0');
+        QTest::newRow("10 MB") << QByteArray(10 * 1024 * 1024, 'x');
+        QTest::newRow("10 MB of lines") << QByteArray("[a]\nk=v\n").repeated(1024 * 1024 + 300000);
+        QTest::newRow("100000-character line") << ("[TAPBELL]\nWPATH=" + QByteArray(100000, 'w'));
+        QTest::newRow("no final newline") << QByteArray("[TAPBELL]\nALARM=1");
+        QTest::newRow("unclosed section") << QByteArray("[TAPBELL\nALARM=1\n[");
+    }
+
+    void survivesHostileFiles()
+    {
+        QFETCH(QByteArray, contents);
+        writeFile(contents);
+        const ProfileFile file(path());
+        QVERIFY(file.readString("TAPBELL", "ALARM", "dflt").size() <= ProfileFile::MaxValueLength);
+        QVERIFY(file.writeString("TAPBELL", "BEEPS", "15"));
+        QCOMPARE(file.readString("TAPBELL", "BEEPS"), QByteArray("15"));
+        QVERIFY(fileBytes().size() > contents.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProfileFile)
+#include "tst_profilefile.moc"
