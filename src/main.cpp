@@ -1,0 +1,47 @@
+#include "AlarmState.h"
+#include "Application.h"
+#include "InfoDialog.h"
+#include "IntDialog.h"
+#include "MainForm.h"
+#include "MsgForm.h"
+#include "ProgramFiles.h"
+
+#include <cstdio>
+
+namespace {
+
+// An alarm must be able to raise itself and stay on top, which Wayland lets
+// no client do, so run on X11 (XWayland in a Wayland session) unless told otherwise.
+void chooseDisplayServer()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+bool needsMissingXDisplay()
+{
+    return qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    chooseDisplayServer();
+    if (needsMissingXDisplay()) {
+        std::fprintf(stderr, "tapbell: no X display to open the window on (DISPLAY is not set); "
+                             "without a desktop, run it under Xvfb: xvfb-run -a %s\n", argv[0]);
+        return 1;
+    }
+
+    Application application(argc, argv);
+    application.setTitle(QStringLiteral("Tapbell"));
+
+    AlarmState alarmState;
+    TMainForm MainForm(application, alarmState, ProgramDirectory());
+    TInfoDlg InfoDlg;
+    TMsgForm MsgForm;
+    TIntDlg IntDlg;
+
+    return application.run();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+// The application object: its title, the main window, minimising and
+// restoring the whole program, and its message boxes.
+//
+// On X11 a program's taskbar entry is its window's title, so the title shown
+// while the program is minimised is the application title, and the main
+// window's own caption comes back when it is restored.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+
+    const QString& title() const { return m_title; }
+    void setTitle(const QString& title);
+
+    // Read once, when run() starts: whether the main window is shown then, or
+    // only when the program is restored.
+    bool ShowMainWindowAtStart = true;
+
+    // The first window made is the main window; closing it ends the program.
+    void setMainWindow(QWidget* window);
+    QWidget* mainWindow() const { return m_mainWindow; }
+
+    // Runs whenever the minimised program is restored.
+    void setOnRestore(std::function<void()> handler) { m_onRestore = std::move(handler); }
+
+    // Shows the main window, centred, if ShowMainWindowAtStart is still set,
+    // then handles events until the program ends. Returns the exit status.
+    int run();
+
+    // A modal box with one OK button, titled with the application title.
+    void showMessage(const QString& text);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+Q_SIGNALS:
+    // The main window is closing, whatever closed it.
+    void mainWindowClosing();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString m_title;
+    QPointer<QWidget> m_mainWindow;
+    std::function<void()> m_onRestore;
+};

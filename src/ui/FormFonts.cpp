@@ -1,0 +1,45 @@
+#include "FormFonts.h"
+
+#include <QFont>
+#include <QWidget>
+
+namespace {
+
+QStringList familiesOf(const QString& face)
+{
+    if (face == QLatin1String("fixed"))
+        return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")};
+    if (face == QLatin1String("serif"))
+        return {QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho")};
+    if (face == QLatin1String("arial"))
+        return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    if (face == QLatin1String("sans"))
+        return {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")};
+    if (face == QLatin1String("system"))
+        return {QStringLiteral("System"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")};
+    return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")};
+}
+
+}  // namespace
+
+void ApplyFormFonts(QWidget* form, const char* defaultFace, int defaultPixelSize)
+{
+    QFont base = form->font();
+    base.setFamilies(familiesOf(QLatin1String(defaultFace)));
+    base.setPixelSize(defaultPixelSize);
+    form->setFont(base);
+
+    const QList<QWidget*> controls = form->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        const QVariant pixelSize = control->property("fontPixelSize");
+        const QVariant face = control->property("fontFace");
+        if (!pixelSize.isValid() && !face.isValid())
+            continue;
+        QFont font = control->font();
+        if (pixelSize.isValid())
+            font.setPixelSize(pixelSize.toInt());
+        if (face.isValid())
+            font.setFamilies(familiesOf(face.toString()));
+        control->setFont(font);
+    }
+}

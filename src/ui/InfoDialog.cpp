@@ -1,0 +1,7 @@
+#include "InfoDialog.h"
+
+TInfoDlg::TInfoDlg()
+{
+    ui.setupUi(this);
+    setFixedSize(size());
+}

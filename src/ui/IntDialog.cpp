@@ -1,0 +1,7 @@
+#include "IntDialog.h"
+
+TIntDlg::TIntDlg()
+{
+    ui.setupUi(this);
+    setFixedSize(size());
+}

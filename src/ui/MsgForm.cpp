@@ -1,0 +1,8 @@
+#include "MsgForm.h"
+
+TMsgForm::TMsgForm()
+{
+    ui.setupUi(this);
+    setFixedSize(size());
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui_MsgForm.h"
+
+#include <QDialog>
+
+// the joke box, made once at start and shown modally when needed.
+class TMsgForm : public QDialog {
+    Q_OBJECT
+public:
+    TMsgForm();
+
+private:
+    Ui::TMsgForm ui;
+};
