@@ -1,0 +1,326 @@
+#include "AlarmState.h"
+#include "Application.h"
+#include "MainForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// What a modal box showed before the test closed it.
+struct SeenBox {
+    QString title;
+    QString text;
+    int buttonCount = 0;
+    bool mainWindowVisible = true;
+};
+
+// Closes the next modal box with OK as soon as it opens, noting what it showed.
+void answerNextBox(SeenBox& seen, const QWidget* mainWindow)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, mainWindow] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.buttonCount = int(box->buttons().size());
+        seen.mainWindowVisible = mainWindow && mainWindow->isVisible();
+        box->button(QMessageBox::Ok)->click();
+        poll->deleteLater();
+    });
+    poll->start();
+}
+
+}  // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+    Application& m_application = *static_cast<Application*>(qApp);
+    std::unique_ptr<QTemporaryDir> m_programDir;
+    AlarmState m_state;
+    std::unique_ptr<TMainForm> m_form;
+
+    QString programDirectory() const { return m_programDir->path() + QLatin1Char('/'); }
+
+    void writeSettings(const QByteArray& bytes, const QString& name = QStringLiteral("Tapbell.Ini"))
+    {
+        QFile file(programDirectory() + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    void createForm() { m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory()); }
+
+    template <typename T = QWidget>
+    T* control(const char* name) const
+    {
+        T* found = m_form->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    int checkedIntervalButton() const
+    {
+        const char* names[] = {"Int1RadioButton", "Int2RadioButton", "Int3RadioButton"};
+        for (int i = 0; i < 3; ++i) {
+            if (control<QRadioButton>(names[i])->isChecked())
+                return i;
+        }
+        return -1;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_programDir = std::make_unique<QTemporaryDir>();
+        m_state = AlarmState();
+    }
+
+    void cleanup() { m_form.reset(); }
+
+    void firstRunGreetsAndOpensTheSettings()
+    {
+        SeenBox seen;
+        answerNextBox(seen, nullptr);
+        createForm();
+
+        QCOMPARE(seen.title, QStringLiteral("Tapbell"));
+        QCOMPARE(seen.text, QStringLiteral("最初に「動作設定」をしてください．ＭＩＤＩやＷＡＶＥを使用する場合は"
+                                           "ＭＩＤＩ／ＷＡＶＥファイルのパスも設定します．"));
+        QCOMPARE(seen.buttonCount, 1);
+        QVERIFY(!m_form->isVisible());
+
+        QVERIFY(control("InitPanel")->isHidden());
+        QVERIFY(!control("StartButton")->isEnabled());
+        QCOMPARE(control<QComboBox>("SoundComboBox")->currentIndex(), 0);
+        QCOMPARE(control<QSlider>("BeepTrackBar")->value(), 10);
+        QCOMPARE(control<QLabel>("BeepPanel")->text(), QStringLiteral("10"));
+        QCOMPARE(control<QComboBox>("WaitComboBox")->currentText(), QStringLiteral("3"));
+        QCOMPARE(checkedIntervalButton(), 0);
+        QVERIFY(control<QCheckBox>("DispCheckBox")->isChecked());
+        QCOMPARE(control<QComboBox>("AlingComboBox")->currentText(), QStringLiteral("途中警告はしない"));
+        QCOMPARE(control<QLabel>("CaptionLabel")->text(), QString());
+
+        QCOMPARE(m_state.AlarmHour, UnsetMarker);
+        QCOMPARE(m_state.AlarmHourLabel, UnsetMarker);
+        QCOMPARE(m_state.AlarmMinute, UnsetMarker);
+        QCOMPARE(m_state.AlarmActivity, UnsetMarker);
+        QCOMPARE(m_state.BeepCount, 10);
+        QCOMPARE(m_state.SettingsFileName, programDirectory() + QStringLiteral("Tapbell.Ini"));
+        QVERIFY2(QDir(programDirectory()).isEmpty(), "the first run creates no settings file");
+    }
+
+    void directoryNamedLikeTheSettingsIsAFirstRun()
+    {
+        QVERIFY(QDir().mkdir(programDirectory() + QStringLiteral("Tapbell.Ini")));
+        SeenBox seen;
+        answerNextBox(seen, nullptr);
+        createForm();
+        QCOMPARE(seen.title, QStringLiteral("Tapbell"));
+        QVERIFY(control("InitPanel")->isHidden());
+    }
+
+    void settingsReachStateAndControls_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("soundMode");
+        QTest::addColumn<int>("soundIndex");
+        QTest::addColumn<int>("beepCount");
+        QTest::addColumn<int>("sliderPosition");
+        QTest::addColumn<int>("waitMinutes");
+        QTest::addColumn<int>("waitIndex");
+        QTest::addColumn<bool>("taskbarOnly");
+        QTest::addColumn<int>("intervalMode");
+        QTest::addColumn<int>("radioChecked");
+        QTest::addColumn<QString>("wavePath");
+
+        QTest::newRow("every key")
+            << QByteArray("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=0\nWPATH=/s/チャイム.wav\nMPATH=/m.mid\n")
+            << 2 << 2 << 15 << 15 << 5 << 4 << false << 1 << 1 << QStringLiteral("/s/チャイム.wav");
+        QTest::newRow("lower case and hex")
+            << QByteArray("[tapbell]\nalarm=0x3\nbeeps=0x1E\ntwait=$9\naling=$2\n")
+            << 3 << 3 << 30 << 30 << 9 << 8 << true << 2 << 2 << QString();
+        QTest::newRow("unreadable values give defaults")
+            << QByteArray("[TAPBELL]\nALARM=12a\nBEEPS=0x\nTWAIT=99999999999\nALING=\nTONLY=yes\n")
+            << 0 << 0 << 5 << 5 << 3 << 2 << true << 0 << 0 << QString();
+        QTest::newRow("out of range")
+            << QByteArray("[TAPBELL]\nALARM=7\nALING=2\nBEEPS=100\nTWAIT=0\n")
+            << 7 << -1 << 100 << 55 << 0 << -1 << true << 2 << 2 << QString();
+        QTest::newRow("negative")
+            << QByteArray("[TAPBELL]\nALARM=-1\nALING=-1\nBEEPS=-3\nTWAIT=-2\n")
+            << -1 << -1 << -3 << 5 << -2 << -1 << true << -1 << -1 << QString();
+        QTest::newRow("empty file") << QByteArray() << 0 << 0 << 5 << 5 << 3 << 2 << true << 0 << 0 << QString();
+    }
+
+    void settingsReachStateAndControls()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, soundIndex);
+        QFETCH(int, beepCount);
+        QFETCH(int, waitMinutes);
+        QFETCH(bool, taskbarOnly);
+        QFETCH(int, intervalMode);
+        QFETCH(QString, wavePath);
+        writeSettings(contents);
+        createForm();
+
+        QTEST(m_state.SoundMode, "soundMode");
+        QCOMPARE(m_state.BeepCount, beepCount);
+        QCOMPARE(m_state.WaitMinutes, waitMinutes);
+        QCOMPARE(m_state.TaskbarOnly, taskbarOnly);
+        QCOMPARE(m_state.IntervalMode, intervalMode);
+        QCOMPARE(m_state.WavePath, wavePath);
+
+        QCOMPARE(control<QComboBox>("SoundComboBox")->currentIndex(), soundIndex);
+        QTEST(control<QSlider>("BeepTrackBar")->value(), "sliderPosition");
+        QCOMPARE(control<QLabel>("BeepPanel")->text(), QString::number(beepCount));
+        QTEST(control<QComboBox>("WaitComboBox")->currentIndex(), "waitIndex");
+        QCOMPARE(control<QCheckBox>("DispCheckBox")->isChecked(), taskbarOnly);
+        QCOMPARE(control<QComboBox>("AlingComboBox")->currentIndex(), intervalMode >= 0 && intervalMode <= 2 ? intervalMode : -1);
+        QTEST(checkedIntervalButton(), "radioChecked");
+        QCOMPARE(control<QLineEdit>("WaveEdit")->text(), wavePath);
+
+        QVERIFY(!control("InitPanel")->isHidden());
+        QVERIFY(!control("StartButton")->isEnabled());
+        QCOMPARE(control<QLabel>("CaptionLabel")->text(),
+                 QStringLiteral("  パキスタン北部のヒマラヤに匹敵する大山脈、それがカラコルムです．\r"
+                                "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\r"
+                                "  その中の一つ、フンザ地方にあるカリーマーバードの村を’９４に訪れた時に出会った少女です．"));
+    }
+
+    void settingsFileNameIgnoresCase()
+    {
+        writeSettings("[TAPBELL]\nBEEPS=20\n", QStringLiteral("tapbell.INI"));
+        createForm();
+        QCOMPARE(m_state.SettingsFileName, programDirectory() + QStringLiteral("tapbell.INI"));
+        QCOMPARE(m_state.BeepCount, 20);
+    }
+
+    void layoutMatchesTheDesign_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        const std::pair<const char*, QRect> rows[] = {
+            {"GroupBox1", {12, 4, 565, 80}},       {"GroupBox2", {12, 88, 289, 47}},
+            {"GroupBox3", {12, 140, 365, 81}},     {"MarkImage", {316, 96, 37, 37}},
+            {"StartButton", {384, 146, 93, 49}},   {"SetUpSpeedButton", {496, 173, 77, 21}},
+            {"Int1RadioButton", {384, 200, 35, 21}}, {"Int2RadioButton", {420, 200, 35, 21}},
+            {"Int3RadioButton", {456, 200, 35, 21}}, {"InitPanel", {0, 230, 590, 91}},
+            {"AlarmPanel", {0, 0, 590, 229}},      {"Label31", {6, 242, 53, 17}},
+            {"SoundComboBox", {60, 238, 57, 21}},  {"Label41", {120, 242, 61, 17}},
+            {"BeepPanel", {180, 238, 29, 21}},     {"BeepTrackBar", {212, 234, 105, 29}},
+            {"Label30", {316, 242, 77, 17}},       {"WaitComboBox", {400, 238, 37, 21}},
+            {"DispCheckBox", {444, 235, 137, 27}}, {"WaveSpeedButton", {16, 270, 140, 21}},
+            {"WaveEdit", {162, 270, 227, 20}},     {"Label32", {392, 272, 57, 17}},
+            {"AlingComboBox", {456, 268, 117, 20}}, {"MidiSpeedButton", {16, 296, 140, 21}},
+            {"MidiEdit", {162, 296, 227, 20}},     {"RegSpeedButton", {398, 296, 83, 21}},
+            {"CansSpeedButton", {490, 296, 83, 21}},
+        };
+        for (const auto& [name, rect] : rows)
+            QTest::newRow(name) << QString::fromLatin1(name) << rect;
+    }
+
+    void layoutMatchesTheDesign()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        writeSettings("");
+        createForm();
+        QCOMPARE(m_form->size(), QSize(590, 321));
+        QCOMPARE(m_form->findChild<QWidget*>(name)->geometry(), geometry);
+    }
+
+    void sizesOfTheAlarmPanel()
+    {
+        writeSettings("");
+        createForm();
+        const std::pair<const char*, QSize> sizes[] = {
+            {"Panel1", {148, 193}}, {"FaceImage", {140, 185}}, {"CaptionLabel", {125, 169}},
+            {"AlarmLabel", {417, 69}}, {"TimePanel", {265, 55}}, {"Panel2", {73, 69}},
+            {"DoImage", {57, 57}}, {"OkButton", {121, 31}}, {"MoreButton", {121, 31}},
+        };
+        for (const auto& [name, size] : sizes)
+            QCOMPARE(control(name)->size(), size);
+        QVERIFY(control("AlarmPanel")->isHidden());
+        QVERIFY(control("MsgPanel")->isHidden());
+        QVERIFY(control("CaptionLabel")->isHidden());
+        QCOMPARE(control<QLabel>("FaceImage")->pixmap().size(), QSize(141, 198));
+    }
+
+    void rowsOfButtonsAndTheirLabels()
+    {
+        writeSettings("");
+        createForm();
+        const QColor blue(0x00, 0x00, 0xFF), rose(0xFF, 0x00, 0x80);
+        for (int n = 1; n <= 24; ++n) {
+            const QString expectedCaption = QString::number(n <= 13 ? n - 1 : n - 13);
+            auto* button = control<QToolButton>(qPrintable(QStringLiteral("SpeedButton%1").arg(n)));
+            QCOMPARE(button->text(), expectedCaption);
+            QCOMPARE(button->size(), QSize(20, 22));
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            auto* label = control<QLabel>(qPrintable(QStringLiteral("Label%1").arg(n)));
+            QCOMPARE(label->text(), QString::number(n - 1));
+            QCOMPARE(label->palette().color(QPalette::Window), n <= 12 ? blue : rose);
+            QVERIFY(button->geometry().top() > label->geometry().bottom());
+        }
+        for (int n = 1; n <= 12; ++n)
+            QCOMPARE(control<QToolButton>(qPrintable(QStringLiteral("SpeedButtonM%1").arg(n)))->text(), QString::number((n - 1) * 5));
+        const char* labels[] = {"番組", "約束", "電話", "食事", "外出", "会議", "秘密", "寝る"};
+        for (int n = 1; n <= 8; ++n) {
+            auto* button = control<QToolButton>(qPrintable(QStringLiteral("SpeedButtonD%1").arg(n)));
+            QCOMPARE(button->size(), QSize(38, 38));
+            QCOMPARE(button->accessibleName(), QString::fromUtf8(labels[n - 1]));
+            QCOMPARE(control<QLabel>(qPrintable(QStringLiteral("LabelD%1").arg(n)))->text(), QString::fromUtf8(labels[n - 1]));
+            QVERIFY(!control<QLabel>(qPrintable(QStringLiteral("DoImage%1").arg(n)))->pixmap().isNull());
+        }
+    }
+
+    void quitButtonClosesTheWindow()
+    {
+        writeSettings("");
+        createForm();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTest::mouseClick(control("CloseSpeedButton"), Qt::LeftButton);
+        QVERIFY(!m_form->isVisible());
+    }
+
+    void alarmPanelAcknowledgeClosesTheWindow()
+    {
+        writeSettings("");
+        createForm();
+        m_form->show();
+        control("AlarmPanel")->show();
+        QTest::mouseClick(control("OkButton"), Qt::LeftButton);
+        QVERIFY(!m_form->isVisible());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    application.setTitle(QStringLiteral("Tapbell"));
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainform.moc"
