@@ -1,5 +1,6 @@
 #include "AlarmState.h"
 #include "Application.h"
+#include "Beeper.h"
 #include "InfoDialog.h"
 #include "IntDialog.h"
 #include "MainForm.h"
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
     application.setTitle(QStringLiteral("Tapbell"));
 
     AlarmState alarmState;
-    TMainForm MainForm(application, alarmState, ProgramDirectory());
+    SystemBeeper beeper;
+    TMainForm MainForm(application, alarmState, ProgramDirectory(), beeper);
     TInfoDlg InfoDlg;
     TMsgForm MsgForm;
     TIntDlg IntDlg;

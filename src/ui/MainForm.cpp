@@ -1,7 +1,9 @@
 #include "MainForm.h"
 
+#include "ActivityTable.h"
 #include "AlarmState.h"
 #include "Application.h"
+#include "Beeper.h"
 #include "FormFonts.h"
 #include "ProgramFiles.h"
 #include "Settings.h"
@@ -30,12 +32,18 @@ void selectItem(QComboBox* list, int index)
 
 }  // namespace
 
-TMainForm::TMainForm(Application& application, AlarmState& state, const QString& programDirectory)
+TMainForm::TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper)
     : m_application(application)
     , m_state(state)
     , m_programDirectory(programDirectory)
+    , m_beeper(beeper)
 {
     ui.setupUi(this);
+    MediaPlayer1.setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer1.setParent(this);
+    BeepTimer.setObjectName(QStringLiteral("BeepTimer"));
+    BeepTimer.setParent(this);
+    BeepTimer.setInterval(1000);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -47,6 +55,9 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
 
 void TMainForm::connectHandlers()
 {
+    connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
+    connect(&BeepTimer, &QTimer::timeout, this, &TMainForm::BeepTimerTimer);
+    connect(&MediaPlayer1, &MediaPlayer::Notify, this, &TMainForm::MediaPlayer1Notify);
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.SetUpSpeedButton, &QPushButton::clicked, this, &TMainForm::SetUpSpeedButtonClick);
@@ -102,6 +113,11 @@ void TMainForm::ApplicationRestore()
     activateWindow();
 }
 
+void TMainForm::FormClose()
+{
+    MediaPlayer1.Close();
+}
+
 void TMainForm::CloseSpeedButtonClick()
 {
     close();
@@ -140,4 +156,81 @@ void TMainForm::WaveEditChange()
 void TMainForm::MidiEditChange()
 {
     m_state.MidiPath = ui.MidiEdit->text();
+}
+
+void TMainForm::StartAlarmSound()
+{
+    switch (m_state.SoundMode) {
+    case 1:
+        m_state.BeepsDone = 0;
+        startBeepTimer();
+        break;
+    case 2:
+        playWave();
+        break;
+    case 3:
+        playMidi();
+        break;
+    default:
+        break;
+    }
+}
+
+// A sound that cannot play leaves the alarm silent, without a message and
+// without falling back to another kind of sound.
+void TMainForm::playWave()
+{
+    try {
+        const QString voiceFile = ActivityVoiceFile();
+        MediaPlayer1.FileName = QFileInfo(voiceFile).isFile() ? voiceFile : m_state.WavePath;
+        MediaPlayer1.Open();
+        MediaPlayer1.Play();
+    } catch (const MediaError&) {
+    }
+}
+
+void TMainForm::playMidi()
+{
+    try {
+        if (!QFileInfo(m_state.MidiPath).isFile())
+            return;
+        MediaPlayer1.FileName = m_state.MidiPath;
+        MediaPlayer1.Open();
+        MediaPlayer1.Play();
+    } catch (const MediaError&) {
+    }
+}
+
+// The voice follows the pressed activity button; with none pressed the
+// result is the directory itself, which is no file.
+QString TMainForm::ActivityVoiceFile() const
+{
+    for (const Activity& activity : ActivityTable()) {
+        const auto* button = findChild<QToolButton*>(QStringLiteral("SpeedButtonD%1").arg(activity.number));
+        if (button->isChecked())
+            return FileInDirectory(m_programDirectory, activity.voiceFile);
+    }
+    return m_programDirectory;
+}
+
+// Starting a running timer would restart its rhythm.
+void TMainForm::startBeepTimer()
+{
+    if (!BeepTimer.isActive())
+        BeepTimer.start();
+}
+
+void TMainForm::BeepTimerTimer()
+{
+    if (m_state.BeepsDone > m_state.BeepCount) {
+        BeepTimer.stop();
+        return;
+    }
+    m_beeper.beep();
+    m_state.BeepsDone += 1;
+}
+
+void TMainForm::MediaPlayer1Notify()
+{
+    MediaPlayer1.Close();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "MediaPlayer.h"
 #include "ui_MainForm.h"
 
+#include <QTimer>
 #include <QWidget>
 
 class Application;
+class Beeper;
 struct AlarmState;
 class QComboBox;
 
@@ -15,11 +18,17 @@ class TMainForm : public QWidget {
     Q_OBJECT
 public:
     // `programDirectory` ends in "/": the settings file is looked for there.
-    TMainForm(Application& application, AlarmState& state, const QString& programDirectory);
+    TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper);
 
     void FormCreate();
     void ApplicationRestore();
+    void FormClose();
     void CloseSpeedButtonClick();
+
+    void StartAlarmSound();
+    QString ActivityVoiceFile() const;
+    void BeepTimerTimer();
+    void MediaPlayer1Notify();
 
     void SetUpSpeedButtonClick();
     void DispCheckBoxClick();
@@ -32,9 +41,16 @@ public:
 private:
     void connectHandlers();
     void showSettingsInControls();
+    void startBeepTimer();
+    void playWave();
+    void playMidi();
 
     Ui::TMainForm ui;
     Application& m_application;
     AlarmState& m_state;
     const QString m_programDirectory;
+    Beeper& m_beeper;
+
+    MediaPlayer MediaPlayer1;
+    QTimer BeepTimer;
 };

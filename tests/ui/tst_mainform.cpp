@@ -1,6 +1,9 @@
+#include "../support/SoundFixtures.h"
 #include "AlarmState.h"
 #include "Application.h"
+#include "Beeper.h"
 #include "MainForm.h"
+#include "MediaPlayer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +23,11 @@
 #include <memory>
 
 namespace {
+
+struct CountingBeeper : Beeper {
+    int beeps = 0;
+    void beep() override { ++beeps; }
+};
 
 // What a modal box showed before the test closed it.
 struct SeenBox {
@@ -56,6 +64,7 @@ class TestMainForm : public QObject {
     Application& m_application = *static_cast<Application*>(qApp);
     std::unique_ptr<QTemporaryDir> m_programDir;
     AlarmState m_state;
+    CountingBeeper m_beeper;
     std::unique_ptr<TMainForm> m_form;
 
     QString programDirectory() const { return m_programDir->path() + QLatin1Char('/'); }
@@ -67,7 +76,7 @@ class TestMainForm : public QObject {
         file.write(bytes);
     }
 
-    void createForm() { m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory()); }
+    void createForm() { m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper); }
 
     template <typename T = QWidget>
     T* control(const char* name) const
@@ -93,6 +102,7 @@ private Q_SLOTS:
     {
         m_programDir = std::make_unique<QTemporaryDir>();
         m_state = AlarmState();
+        m_beeper.beeps = 0;
     }
 
     void cleanup() { m_form.reset(); }
@@ -312,6 +322,120 @@ private Q_SLOTS:
         control("AlarmPanel")->show();
         QTest::mouseClick(control("OkButton"), Qt::LeftButton);
         QVERIFY(!m_form->isVisible());
+    }
+
+    // The sequence gives BeepCount + 1 beeps; the tick after the last stops the timer.
+    void beepSequence_data()
+    {
+        QTest::addColumn<int>("beepCount");
+        QTest::newRow("10") << 10;
+        QTest::newRow("5") << 5;
+        QTest::newRow("55") << 55;
+    }
+
+    void beepSequence()
+    {
+        QFETCH(int, beepCount);
+        writeSettings("");
+        createForm();
+        auto* beepTimer = control<QTimer>("BeepTimer");
+        QVERIFY(!beepTimer->isActive());
+        m_state.SoundMode = 1;
+        m_state.BeepCount = beepCount;
+        m_state.BeepsDone = 99;
+        m_form->StartAlarmSound();
+        QVERIFY(beepTimer->isActive());
+        QCOMPARE(m_state.BeepsDone, 0);
+        QCOMPARE(m_beeper.beeps, 0);
+
+        for (int tick = 1; tick <= beepCount + 1; ++tick)
+            m_form->BeepTimerTimer();
+        QCOMPARE(m_beeper.beeps, beepCount + 1);
+        QVERIFY(beepTimer->isActive());
+        m_form->BeepTimerTimer();
+        QCOMPARE(m_beeper.beeps, beepCount + 1);
+        QVERIFY(!beepTimer->isActive());
+    }
+
+    void startingTheRunningBeepTimerKeepsItsRhythm()
+    {
+        writeSettings("");
+        createForm();
+        m_state.SoundMode = 1;
+        m_form->StartAlarmSound();
+        QTest::qWait(400);
+        m_form->StartAlarmSound();
+        QVERIFY(control<QTimer>("BeepTimer")->remainingTime() < 700);
+    }
+
+    void soundChoice_data()
+    {
+        QTest::addColumn<int>("soundMode");
+        QTest::addColumn<QString>("voiceFile");   // in the program directory, or none
+        QTest::addColumn<int>("pressedActivity"); // 0: no activity button down
+        QTest::addColumn<QString>("wavePath");
+        QTest::addColumn<QString>("midiPath");
+        QTest::addColumn<QString>("played");      // file name of the open device, or none
+
+        const QString none;
+        QTest::newRow("voice file before WavePath") << 2 << "Voice3.WAV" << 3 << "other.wav" << none << "Voice3.WAV";
+        QTest::newRow("voice file in other case") << 2 << "voice3.wav" << 3 << "other.wav" << none << "voice3.wav";
+        QTest::newRow("no voice file: WavePath") << 2 << "Voice5.WAV" << 3 << "other.wav" << none << "other.wav";
+        QTest::newRow("no activity pressed: WavePath") << 2 << "Voice3.WAV" << 0 << "other.wav" << none << "other.wav";
+        QTest::newRow("neither: silence") << 2 << none << 3 << "missing.wav" << none << none;
+        QTest::newRow("empty WavePath: silence") << 2 << none << 3 << none << none << none;
+        QTest::newRow("MIDI") << 3 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << "song.mid";
+        QTest::newRow("MIDI missing: silence, no beeps") << 3 << "Voice3.WAV" << 3 << "other.wav" << "gone.mid" << none;
+        QTest::newRow("silent mode") << 0 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << none;
+        QTest::newRow("unknown mode") << 7 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << none;
+    }
+
+    void soundChoice()
+    {
+        QFETCH(int, soundMode);
+        QFETCH(QString, voiceFile);
+        QFETCH(int, pressedActivity);
+        QFETCH(QString, wavePath);
+        QFETCH(QString, midiPath);
+        QFETCH(QString, played);
+        const QString dir = programDirectory();
+        QVERIFY(fixtures::writeFile(dir + QStringLiteral("other.wav"), fixtures::waveTone(3.0)));
+        QVERIFY(fixtures::writeFile(dir + QStringLiteral("song.mid"), fixtures::midiChord()));
+        if (!voiceFile.isEmpty())
+            QVERIFY(fixtures::writeFile(dir + voiceFile, fixtures::waveTone(3.0)));
+        writeSettings("");
+        createForm();
+        m_state.SoundMode = soundMode;
+        m_state.WavePath = wavePath.isEmpty() ? QString() : dir + wavePath;
+        m_state.MidiPath = midiPath.isEmpty() ? QString() : dir + midiPath;
+        if (pressedActivity > 0)
+            control<QToolButton>(qPrintable(QStringLiteral("SpeedButtonD%1").arg(pressedActivity)))->setChecked(true);
+        m_state.AlarmActivity = QStringLiteral("3");
+
+        m_form->StartAlarmSound();
+
+        auto* player = control<MediaPlayer>("MediaPlayer1");
+        QCOMPARE(player->isOpen(), !played.isEmpty());
+        if (!played.isEmpty())
+            QCOMPARE(player->FileName, dir + played);
+        QVERIFY(!control<QTimer>("BeepTimer")->isActive());
+        QCOMPARE(m_beeper.beeps, 0);
+
+        m_form->close();  // the window's close releases the device
+        QVERIFY(!player->isOpen());
+    }
+
+    void playbackEndClosesTheDevice()
+    {
+        QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice1.WAV"), fixtures::waveTone(0.3)));
+        writeSettings("");
+        createForm();
+        m_state.SoundMode = 2;
+        control<QToolButton>("SpeedButtonD1")->setChecked(true);
+        m_form->StartAlarmSound();
+        auto* player = control<MediaPlayer>("MediaPlayer1");
+        QVERIFY(player->isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(!player->isOpen(), 5000);
     }
 };
 

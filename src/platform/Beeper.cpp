@@ -1,0 +1,94 @@
+#include "Beeper.h"
+
+#include "AudioOutput.h"
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int ToneRate = 44100;
+constexpr double ToneHertz = 880.0;
+constexpr int ToneMilliseconds = 150;
+constexpr int FadeMilliseconds = 5;  // no click at either end
+// Long enough that beeps a second apart keep one output open.
+constexpr int ReleaseAfterMilliseconds = ToneMilliseconds + 1500;
+
+template <typename T>
+void append(QByteArray& bytes, T value)
+{
+    const T little = qToLittleEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
+}
+
+// A 16-bit mono WAVE file of the tone; the mixer converts it to the output's format.
+QByteArray toneWave()
+{
+    const int frames = ToneRate * ToneMilliseconds / 1000;
+    const int fadeFrames = ToneRate * FadeMilliseconds / 1000;
+    QByteArray samples;
+    for (int i = 0; i < frames; ++i) {
+        const double fade = std::min({1.0, double(i) / fadeFrames, double(frames - 1 - i) / fadeFrames});
+        const double value = 0.5 * fade * std::sin(2 * std::numbers::pi * ToneHertz * i / ToneRate);
+        append<qint16>(samples, qint16(std::lround(value * 32767)));
+    }
+    QByteArray wave("RIFF");
+    append<quint32>(wave, quint32(36 + samples.size()));
+    wave.append("WAVEfmt ");
+    append<quint32>(wave, 16);
+    append<quint16>(wave, 1);  // PCM
+    append<quint16>(wave, 1);  // mono
+    append<quint32>(wave, ToneRate);
+    append<quint32>(wave, ToneRate * 2);
+    append<quint16>(wave, 2);
+    append<quint16>(wave, 16);
+    wave.append("data");
+    append<quint32>(wave, quint32(samples.size()));
+    return wave + samples;
+}
+
+}  // namespace
+
+SystemBeeper::SystemBeeper()
+{
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(ReleaseAfterMilliseconds);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &SystemBeeper::releaseOutput);
+}
+
+SystemBeeper::~SystemBeeper()
+{
+    releaseOutput();
+}
+
+void SystemBeeper::beep()
+{
+    if (!m_tone) {
+        if (!AcquireAudioOutput())
+            return;
+        static const QByteArray wave = toneWave();
+        m_tone = Mix_LoadWAV_RW(SDL_RWFromConstMem(wave.constData(), int(wave.size())), 1);
+        if (!m_tone) {
+            ReleaseAudioOutput();
+            return;
+        }
+    }
+    Mix_PlayChannel(-1, m_tone, 0);
+    m_releaseTimer.start();
+}
+
+void SystemBeeper::releaseOutput()
+{
+    m_releaseTimer.stop();
+    if (!m_tone)
+        return;
+    Mix_HaltChannel(-1);
+    Mix_FreeChunk(m_tone);
+    m_tone = nullptr;
+    ReleaseAudioOutput();
+}

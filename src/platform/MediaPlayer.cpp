@@ -1,0 +1,117 @@
+#include "MediaPlayer.h"
+
+#include "AudioOutput.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <SDL_mixer.h>
+
+#include <atomic>
+
+namespace {
+
+enum class DeviceKind { None, Wave, Midi };
+
+DeviceKind deviceFor(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("wav"))
+        return DeviceKind::Wave;
+    if (suffix == QLatin1String("mid") || suffix == QLatin1String("midi") || suffix == QLatin1String("rmi"))
+        return DeviceKind::Midi;
+    return DeviceKind::None;
+}
+
+// The mixer parses a MIDI file only when it plays, so look at the header first.
+bool hasHeaderOf(const QString& fileName, DeviceKind kind)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    if (kind == DeviceKind::Wave)
+        return head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
+    return head.startsWith("MThd") || (head.startsWith("RIFF") && head.mid(8, 4) == "RMID");
+}
+
+// The player whose music the mixer is playing, and the number of its
+// playback. The mixer reports the end on its own thread, or on ours from
+// inside a halt, so the report is only posted to the player.
+std::atomic<MediaPlayer*> currentPlayer{nullptr};
+std::atomic<quint64> currentPlayback{0};
+
+}  // namespace
+
+MediaPlayer::MediaPlayer() = default;
+
+MediaPlayer::~MediaPlayer()
+{
+    Close();
+}
+
+void MediaPlayer::Open()
+{
+    Close();
+    if (FileName.isEmpty())
+        throw MediaError("no file name");
+    const DeviceKind kind = deviceFor(FileName);
+    if (kind == DeviceKind::None)
+        throw MediaError("no device plays this kind of file");
+    if (!QFileInfo(FileName).isFile())
+        throw MediaError("the file does not exist");
+    if (!hasHeaderOf(FileName, kind))
+        throw MediaError("the file is not of its device's kind");
+    if (!AcquireAudioOutput())
+        throw MediaError("no sound output");
+
+    SDL_RWops* source = SDL_RWFromFile(QFile::encodeName(FileName).constData(), "rb");
+    Mix_Music* music = source ? Mix_LoadMUSType_RW(source, kind == DeviceKind::Wave ? MUS_WAV : MUS_MID, 1) : nullptr;
+    if (!music) {
+        ReleaseAudioOutput();
+        throw MediaError(Mix_GetError());
+    }
+    m_music = music;
+}
+
+void MediaPlayer::Play()
+{
+    if (!m_music)
+        throw MediaError("no device is open");
+    m_playback += 1;
+    currentPlayer = this;
+    currentPlayback = m_playback;
+    Mix_HookMusicFinished(&MediaPlayer::musicFinished);
+    // A refused play leaves the device open without a notification; the
+    // next Close or Open releases it.
+    Mix_PlayMusic(m_music, 0);
+}
+
+void MediaPlayer::Close()
+{
+    if (!m_music)
+        return;
+    Mix_HaltMusic();
+    Mix_HookMusicFinished(nullptr);
+    Mix_FreeMusic(m_music);
+    m_music = nullptr;
+    if (currentPlayer == this)
+        currentPlayer = nullptr;
+    ReleaseAudioOutput();
+}
+
+void MediaPlayer::musicFinished()
+{
+    MediaPlayer* const player = currentPlayer;
+    if (!player)
+        return;
+    const quint64 playback = currentPlayback;
+    QMetaObject::invokeMethod(player, [player, playback] { player->playbackEnded(playback); }, Qt::QueuedConnection);
+}
+
+void MediaPlayer::playbackEnded(quint64 playback)
+{
+    if (playback == m_playback && isOpen())
+        Q_EMIT Notify();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// Sound files of our own for the tests, and what the SDL "disk" audio driver
+// captured: raw 16-bit stereo samples at 44100 Hz, the output's format.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace fixtures {
+
+constexpr int CaptureRate = 44100;
+constexpr int CaptureChannels = 2;
+
+template <typename T>
+void append(QByteArray& bytes, T value)
+{
+    const T little = qToLittleEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
+}
+
+template <typename T>
+void appendBigEndian(QByteArray& bytes, T value)
+{
+    const T big = qToBigEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&big), sizeof big);
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A mono 16-bit WAVE file of a sine tone.
+inline QByteArray waveTone(double seconds, double hertz = 440.0, int rate = 22050)
+{
+    const int frames = int(seconds * rate);
+    QByteArray samples;
+    for (int i = 0; i < frames; ++i)
+        append<qint16>(samples, qint16(std::lround(12000 * std::sin(2 * std::numbers::pi * hertz * i / rate))));
+    QByteArray wave("RIFF");
+    append<quint32>(wave, quint32(36 + samples.size()));
+    wave.append("WAVEfmt ");
+    append<quint32>(wave, 16);
+    append<quint16>(wave, 1);
+    append<quint16>(wave, 1);
+    append<quint32>(wave, quint32(rate));
+    append<quint32>(wave, quint32(rate * 2));
+    append<quint16>(wave, 2);
+    append<quint16>(wave, 16);
+    wave.append("data");
+    append<quint32>(wave, quint32(samples.size()));
+    return wave + samples;
+}
+
+// A one-track MIDI file: a piano chord held for about `beats` beats at 120 bpm.
+inline QByteArray midiChord(int beats = 2)
+{
+    QByteArray track;
+    const auto event = [&track](std::initializer_list<int> bytes) {
+        for (int b : bytes)
+            track.append(char(b));
+    };
+    event({0x00, 0xC0, 0x00});  // piano
+    event({0x00, 0x90, 60, 110});
+    event({0x00, 0x90, 64, 110});
+    event({0x00, 0x90, 67, 110});
+    const int ticks = 480 * beats;  // as a two-byte variable-length quantity
+    event({0x80 | (ticks >> 7), ticks & 0x7F, 0x80, 60, 0});
+    event({0x00, 0x80, 64, 0});
+    event({0x00, 0x80, 67, 0});
+    event({0x00, 0xFF, 0x2F, 0x00});
+
+    QByteArray midi("MThd");
+    appendBigEndian<quint32>(midi, 6);
+    appendBigEndian<quint16>(midi, 0);
+    appendBigEndian<quint16>(midi, 1);
+    appendBigEndian<quint16>(midi, 480);
+    midi.append("MTrk");
+    appendBigEndian<quint32>(midi, quint32(track.size()));
+    return midi + track;
+}
+
+inline std::vector<qint16> readCapture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<qint16> samples(size_t(bytes.size()) / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
+    return samples;
+}
+
+// Root mean square of the samples from `first` up to `last` (sample indices).
+inline double rms(const std::vector<qint16>& samples, size_t first = 0, size_t last = size_t(-1))
+{
+    last = std::min(last, samples.size());
+    if (first >= last)
+        return 0;
+    double sum = 0;
+    for (size_t i = first; i < last; ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(last - first));
+}
+
+// Well above dither and rounding noise, well below any tone we play.
+constexpr double SilenceRms = 50;
+
+// Start times, in seconds, of the bursts of sound: stretches of 10 ms
+// windows louder than silence, separated by at least 100 ms of silence.
+inline std::vector<double> burstStarts(const std::vector<qint16>& samples)
+{
+    const size_t window = CaptureRate * CaptureChannels / 100;
+    std::vector<double> starts;
+    int quietWindows = 10;
+    for (size_t first = 0; first + window <= samples.size(); first += window) {
+        if (rms(samples, first, first + window) > SilenceRms) {
+            if (quietWindows >= 10)
+                starts.push_back(double(first) / (CaptureRate * CaptureChannels));
+            quietWindows = 0;
+        } else {
+            ++quietWindows;
+        }
+    }
+    return starts;
+}
+
+}  // namespace fixtures

@@ -1,0 +1,62 @@
+#include "../support/SoundFixtures.h"
+#include "AlarmState.h"
+#include "Application.h"
+#include "Beeper.h"
+#include "MainForm.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// The beep sequence as it is heard: captured by SDL's "disk" driver from the
+// real beeper and counted in the samples.
+class TestBeepCapture : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void beepsAreCaptured_data()
+    {
+        QTest::addColumn<int>("beepCount");
+        QTest::newRow("10") << 10;
+        QTest::newRow("5") << 5;
+    }
+
+    void beepsAreCaptured()
+    {
+        QFETCH(int, beepCount);
+        QTemporaryDir programDir;
+        const QString capturePath = programDir.filePath(QStringLiteral("capture.raw"));
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath));
+        QVERIFY(fixtures::writeFile(programDir.filePath(QStringLiteral("Tapbell.Ini")), ""));
+
+        AlarmState state;
+        {
+            SystemBeeper beeper;
+            TMainForm form(*static_cast<Application*>(qApp), state, programDir.path() + QLatin1Char('/'), beeper);
+            state.SoundMode = 1;
+            state.BeepCount = beepCount;
+            form.StartAlarmSound();
+            auto* beepTimer = form.findChild<QTimer*>(QStringLiteral("BeepTimer"));
+            QTRY_VERIFY_WITH_TIMEOUT(!beepTimer->isActive(), (beepCount + 4) * 1000);
+            QCOMPARE(state.BeepsDone, beepCount + 1);
+        }
+
+        const std::vector<double> starts = fixtures::burstStarts(fixtures::readCapture(capturePath));
+        QCOMPARE(int(starts.size()), beepCount + 1);
+        for (size_t i = 1; i < starts.size(); ++i) {
+            const double gap = starts[i] - starts[i - 1];
+            QVERIFY2(gap > 0.9 && gap < 1.1, qPrintable(QStringLiteral("beep %1 came %2 s after the one before").arg(i + 1).arg(gap)));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    TestBeepCapture test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_beepcapture.moc"
