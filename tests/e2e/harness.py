@@ -1,0 +1,629 @@
+"""Drives the real Tapbell binary on a private X desktop (Xvfb + icewm).
+
+Everything here talks to X through the command-line tools installed by
+scripts/install-deps (xdotool, xprop, xwininfo, xclip, ImageMagick's import),
+so the tests need nothing beyond the Python standard library.
+
+Every wait has a timeout, and every process started here is ended again by
+Desktop.stop(), which also runs when a test fails or the desktop is used as a
+context manager and an exception escapes.
+"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from dataclasses import dataclass
+
+DEFAULT_TIMEOUT = 10.0
+TOOL_TIMEOUT = 10.0
+
+SCREEN_WIDTH = 1024
+SCREEN_HEIGHT = 768
+
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+# icewm draws its titles and taskbar with DejaVu by default, which has no
+# Japanese glyphs: without an IPA face in every Xft font list the Japanese
+# titles come out blank. The taskbar monitors and clock are switched off so
+# that screenshots of the same state look the same.
+ICEWM_PREFERENCES = """\
+TitleFontNameXft="IPAPGothic:size=10"
+MenuFontNameXft="IPAPGothic:size=10"
+StatusFontNameXft="IPAGothic:size=10"
+QuickSwitchFontNameXft="IPAPGothic:size=10"
+NormalButtonFontNameXft="IPAPGothic:size=10"
+ActiveButtonFontNameXft="IPAPGothic:size=10:bold"
+NormalTaskBarFontNameXft="IPAPGothic:size=10"
+ActiveTaskBarFontNameXft="IPAPGothic:size=10:bold"
+MinimizedWindowFontNameXft="IPAPGothic:size=10"
+ListBoxFontNameXft="IPAPGothic:size=10"
+ToolTipFontNameXft="IPAPGothic:size=10"
+LabelFontNameXft="IPAPGothic:size=10"
+InputFontNameXft="IPAGothic:size=10"
+ClockFontNameXft="IPAGothic:size=10"
+TaskBarShowClock=0
+TaskBarShowAPMStatus=0
+TaskBarShowCPUStatus=0
+TaskBarShowMEMStatus=0
+TaskBarShowNetStatus=0
+TaskBarShowMailboxStatus=0
+TaskBarShowCollapseButton=0
+"""
+
+
+class HarnessError(AssertionError):
+    """A wait ran out or an X tool failed: the test fails with this message."""
+
+
+def wait_until(probe, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+    """Calls probe() until it returns something truthy and returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
+        time.sleep(interval)
+
+
+@dataclass(frozen=True)
+class Rect:
+    x: int
+    y: int
+    width: int
+    height: int
+
+    @property
+    def right(self):
+        return self.x + self.width
+
+    @property
+    def bottom(self):
+        return self.y + self.height
+
+    @property
+    def centre(self):
+        return (self.x + self.width / 2, self.y + self.height / 2)
+
+    def offset(self, dx, dy):
+        return Rect(self.x + dx, self.y + dy, self.width, self.height)
+
+    def geometry(self):
+        """ImageMagick's WxH+X+Y form."""
+        return f"{self.width}x{self.height}+{self.x}+{self.y}"
+
+
+class Image:
+    """An RGB picture read from a binary PPM (P6)."""
+
+    def __init__(self, ppm):
+        fields = []
+        pos = 0
+        # Header: magic, width, height, maxval, separated by whitespace or comments.
+        while len(fields) < 4:
+            match = re.compile(rb"\s*(#[^\n]*\n\s*)*(\S+)").match(ppm, pos)
+            if not match:
+                raise HarnessError("not a PPM picture")
+            fields.append(match.group(2))
+            pos = match.end()
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise HarnessError(f"unsupported picture format {fields[0]!r}/{fields[3]!r}")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[pos + 1:pos + 1 + 3 * self.width * self.height]
+        if len(self.data) != 3 * self.width * self.height:
+            raise HarnessError("truncated PPM picture")
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def pixels(self, rect=None):
+        """Yields the (r, g, b) of every pixel in rect (the whole picture by default)."""
+        rect = rect or Rect(0, 0, self.width, self.height)
+        for y in range(max(rect.y, 0), min(rect.bottom, self.height)):
+            row = 3 * y * self.width
+            for x in range(max(rect.x, 0), min(rect.right, self.width)):
+                i = row + 3 * x
+                yield self.data[i], self.data[i + 1], self.data[i + 2]
+
+    def count(self, predicate, rect=None):
+        return sum(1 for p in self.pixels(rect) if predicate(p))
+
+
+def is_strong_red(rgb):
+    r, g, b = rgb
+    return r >= 170 and g <= 80 and b <= 80
+
+
+def is_white(rgb):
+    return min(rgb) >= 250
+
+
+def _decode_xprop_string(quoted):
+    """Turns xprop's C-style quoted text (octal escapes for bytes) into str."""
+    out = bytearray()
+    i = 0
+    raw = quoted.encode("utf-8")
+    while i < len(raw):
+        c = raw[i]
+        if c == 0x5C and i + 1 < len(raw):  # backslash
+            nxt = raw[i + 1]
+            octal = re.match(rb"[0-7]{1,3}", raw[i + 1:i + 4])
+            if octal:
+                out.append(int(octal.group(0), 8) & 0xFF)
+                i += 1 + len(octal.group(0))
+                continue
+            out.append({ord("n"): 0x0A, ord("t"): 0x09}.get(nxt, nxt))
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return out.decode("utf-8", errors="replace")
+
+
+class Tapbell:
+    """One run of the binary from its own temporary program directory."""
+
+    def __init__(self, desktop, process, directory, log_path):
+        self.desktop = desktop
+        self.process = process
+        self.directory = directory
+        self.log_path = log_path
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    @property
+    def ini_path(self):
+        return os.path.join(self.directory, "Tapbell.Ini")
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """Returns the exit status; fails if the process has not ended in time."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"tapbell (pid {self.pid}) still running after {timeout:.1f} s") from None
+
+    def output(self):
+        """Everything the program wrote to stdout and stderr so far."""
+        with open(self.log_path, "rb") as log:
+            return log.read().decode("utf-8", errors="replace")
+
+    def windows(self):
+        """Viewable windows of this process."""
+        return self.desktop.windows(self.pid)
+
+    def wait_window(self, title=None, timeout=DEFAULT_TIMEOUT, predicate=None, what=None):
+        """Waits for a viewable window of this process (with this title, if given)."""
+        return self.desktop.wait_window(self.pid, title=title, timeout=timeout,
+                                        predicate=predicate, what=what, process=self)
+
+    def stop(self, timeout=3.0):
+        self.desktop._end(self.process, timeout)
+
+
+class Desktop:
+    """A private X display with icewm, its taskbar and a tidy teardown."""
+
+    def __init__(self, shots_dir=None, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
+        self.shots_dir = shots_dir
+        self.width = width
+        self.height = height
+        self.display = None
+        self.tmp = None
+        self._xvfb = None
+        self._wm = None
+        self._processes = []
+
+    # -- life cycle ---------------------------------------------------------
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self, timeout=DEFAULT_TIMEOUT):
+        self.tmp = tempfile.mkdtemp(prefix="tapbell-e2e-")
+        try:
+            self._start_xvfb(timeout)
+            self._start_icewm(timeout)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start_xvfb(self, timeout):
+        # -displayfd lets the server pick a free display and tell us its number,
+        # so parallel runs never race for the same one.
+        read_fd, write_fd = os.pipe()
+        try:
+            self._xvfb = self._spawn(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                 f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+                log="xvfb.log", env=os.environ.copy(), pass_fds=(write_fd,))
+            os.close(write_fd)
+            write_fd = None
+            number = b""
+            deadline = time.monotonic() + timeout
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_fd], [], [], max(left, 0))
+                if not ready:
+                    raise HarnessError(f"Xvfb did not report a display in {timeout:.1f} s")
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    raise HarnessError("Xvfb exited before reporting a display:\n" + self._log("xvfb.log"))
+                number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_fd)
+            if write_fd is not None:
+                os.close(write_fd)
+
+    def _start_icewm(self, timeout):
+        config = os.path.join(self.tmp, "icewm")
+        os.makedirs(config)
+        with open(os.path.join(config, "preferences"), "w", encoding="utf-8") as prefs:
+            prefs.write(ICEWM_PREFERENCES)
+        env = self.env()
+        env["ICEWM_PRIVCFG"] = config
+        self._wm = self._spawn(["icewm"], log="icewm.log", env=env)
+
+        # Ready once it manages the screen and its taskbar has claimed its
+        # strip, so that work-area centring is what it will stay.
+        def ready():
+            if self._wm.poll() is not None:
+                raise HarnessError("icewm exited:\n" + self._log("icewm.log"))
+            if "window id" not in self.xprop_root("_NET_SUPPORTING_WM_CHECK"):
+                return None
+            area = self.workarea()
+            return area is not None and area.height < self.height
+        wait_until(ready, timeout, what="icewm and its taskbar")
+
+    def stop(self):
+        """Ends every process started here (tapbell runs first, X last)."""
+        for process in reversed(self._processes):
+            if process not in (self._wm, self._xvfb):
+                self._end(process)
+        for process in (self._wm, self._xvfb):
+            if process is not None:
+                self._end(process)
+        self._processes.clear()
+        self._wm = self._xvfb = None
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
+
+    def _spawn(self, argv, log, env, pass_fds=(), cwd=None):
+        with open(os.path.join(self.tmp, log), "ab") as out:
+            # A session of its own, so that ending it also ends anything it started.
+            process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                                       env=env, pass_fds=pass_fds, cwd=cwd, start_new_session=True)
+        self._processes.append(process)
+        return process
+
+    @staticmethod
+    def _end(process, timeout=3.0):
+        if process.poll() is not None:
+            return
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout=timeout)
+                return
+            except subprocess.TimeoutExpired:
+                continue
+
+    def _log(self, name):
+        try:
+            with open(os.path.join(self.tmp, name), "rb") as log:
+                return log.read().decode("utf-8", errors="replace")
+        except OSError:
+            return ""
+
+    # -- processes ---------------------------------------------------------
+
+    def env(self, extra=None):
+        env = os.environ.copy()
+        for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "LD_PRELOAD", "FAKETIME"):
+            env.pop(name, None)
+        env.update({"DISPLAY": self.display, "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8",
+                    "XDG_RUNTIME_DIR": self._runtime_dir(), "SDL_AUDIODRIVER": "dummy"})
+        env.update(extra or {})
+        return env
+
+    def _runtime_dir(self):
+        path = os.path.join(self.tmp, "runtime")
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        return path
+
+    def launch(self, binary, ini=None, args=(), env=None, faketime=None, files=None):
+        """Copies binary into a fresh program directory and runs it there.
+
+        ini: text (or bytes) of a Tapbell.Ini to put beside it; None for a first run.
+        faketime: "YYYY-MM-DD hh:mm:ss" starts the program's clock there (it runs on).
+        files: {name: bytes} of further files for the program directory.
+        """
+        directory = tempfile.mkdtemp(prefix="prog-", dir=self.tmp)
+        target = os.path.join(directory, "tapbell")
+        shutil.copy2(binary, target)
+        if ini is not None:
+            with open(os.path.join(directory, "Tapbell.Ini"), "wb") as f:
+                f.write(ini.encode("utf-8") if isinstance(ini, str) else ini)
+        for name, content in (files or {}).items():
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(content)
+        extra = {}
+        if faketime:
+            # The start-at form: the clock starts there and keeps running.
+            # Monotonic time stays real so Qt's timers and X timestamps agree.
+            extra = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@" + faketime,
+                     "FAKETIME_DONT_FAKE_MONOTONIC": "1", "FAKETIME_NO_CACHE": "1"}
+        extra.update(env or {})
+        # The log stays outside the program directory, so tests can see every
+        # file the program itself leaves there.
+        log = os.path.basename(directory) + ".log"
+        process = self._spawn([target, *args], log=log, env=self.env(extra), cwd=directory)
+        return Tapbell(self, process, directory, os.path.join(self.tmp, log))
+
+    def run(self, argv, timeout=TOOL_TIMEOUT, check=True, input=None):
+        """Runs an X tool against this display and returns its stdout as text."""
+        try:
+            done = subprocess.run(argv, env=self.env(), input=input, capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"{' '.join(argv)} took longer than {timeout:.1f} s") from None
+        if check and done.returncode != 0:
+            raise HarnessError(f"{' '.join(argv)} failed ({done.returncode}): "
+                               + done.stderr.decode("utf-8", errors="replace"))
+        return done.stdout.decode("utf-8", errors="replace")
+
+    # -- windows -----------------------------------------------------------
+
+    def windows(self, pid):
+        """Viewable windows that carry this process id (decimal ids, as xdotool prints them)."""
+        out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, pid, title=None, timeout=DEFAULT_TIMEOUT, predicate=None, what=None, process=None):
+        """Waits for a viewable window of pid whose title and predicate match; returns its id."""
+        def probe():
+            if process is not None and not process.alive():
+                raise HarnessError(f"tapbell exited with status {process.process.returncode} "
+                                   f"before showing {what or title or 'a window'}:\n{process.output()}")
+            for window in self.windows(pid):
+                if title is not None and self.title(window) != title:
+                    continue
+                if predicate is not None and not predicate(window):
+                    continue
+                return window
+            return None
+        return wait_until(probe, timeout, what=what or f"a window titled {title!r} of pid {pid}")
+
+    def xprop(self, window, *names):
+        return self.run(["xprop", "-id", str(window), *names], check=False)
+
+    def xprop_root(self, *names):
+        return self.run(["xprop", "-root", *names], check=False)
+
+    def _text_property(self, window, name):
+        out = self.xprop(window, name)
+        match = re.search(r'=\s*"(.*)"\s*$', out, re.S)
+        return _decode_xprop_string(match.group(1)) if match else None
+
+    def title(self, window):
+        """The window's title (_NET_WM_NAME), None if it has none."""
+        return self._text_property(window, "_NET_WM_NAME")
+
+    def visible_name(self, window):
+        """The title the window manager shows for it (_NET_WM_VISIBLE_NAME)."""
+        return self._text_property(window, "_NET_WM_VISIBLE_NAME")
+
+    def _atoms(self, window, name):
+        out = self.xprop(window, name)
+        match = re.search(r"=\s*(.*)$", out)
+        return [a.strip() for a in match.group(1).split(",")] if match else []
+
+    def wm_state(self, window):
+        """'Normal', 'Iconic' or 'Withdrawn' (ICCCM WM_STATE); None if not set."""
+        match = re.search(r"window state:\s*(\w+)", self.xprop(window, "WM_STATE"))
+        return match.group(1) if match else None
+
+    def net_wm_state(self, window):
+        """The _NET_WM_STATE atoms without their prefix, e.g. {'MODAL', 'FOCUSED'}."""
+        return {a.removeprefix("_NET_WM_STATE_") for a in self._atoms(window, "_NET_WM_STATE")}
+
+    def window_types(self, window):
+        return [a.removeprefix("_NET_WM_WINDOW_TYPE_") for a in self._atoms(window, "_NET_WM_WINDOW_TYPE")]
+
+    def allowed_actions(self, window):
+        return {a.removeprefix("_NET_WM_ACTION_") for a in self._atoms(window, "_NET_WM_ALLOWED_ACTIONS")}
+
+    def size_hints(self, window):
+        """The min and max sizes of WM_NORMAL_HINTS as {'minimum': (w, h), 'maximum': (w, h)}."""
+        out = self.xprop(window, "WM_NORMAL_HINTS")
+        hints = {}
+        for key in ("minimum", "maximum"):
+            match = re.search(rf"{key} size: (\d+) by (\d+)", out)
+            if match:
+                hints[key] = (int(match.group(1)), int(match.group(2)))
+        return hints
+
+    def geometry(self, window):
+        """The client area in root coordinates (without the window manager's frame)."""
+        out = self.run(["xwininfo", "-id", str(window)])
+        fields = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("width", "Width"), ("height", "Height")):
+            fields[key] = int(re.search(rf"{label}:\s*(-?\d+)", out).group(1))
+        return Rect(**fields)
+
+    def frame_extents(self, window):
+        """(left, right, top, bottom) of the window manager's frame."""
+        match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", self.xprop(window, "_NET_FRAME_EXTENTS"))
+        return tuple(int(v) for v in match.groups()) if match else (0, 0, 0, 0)
+
+    def frame_geometry(self, window):
+        """The window with its frame and title bar, in root coordinates."""
+        client = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
+
+    def workarea(self):
+        match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", self.xprop_root("_NET_WORKAREA"))
+        return Rect(*(int(v) for v in match.groups())) if match else None
+
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out else None
+
+    # -- input ---------------------------------------------------------------
+
+    def click(self, window, x, y, button=1, repeat=1):
+        """Clicks at (x, y) relative to the window's client area, through XTEST."""
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
+                  "click", "--repeat", str(repeat), "--delay", "80", str(button)])
+
+    def click_root(self, x, y, button=1):
+        self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def activate(self, window, timeout=DEFAULT_TIMEOUT):
+        """Asks the window manager to focus the window and waits until it has."""
+        self.run(["xdotool", "windowactivate", str(window)], check=False)
+        wait_until(lambda: self.active_window() == window, timeout, what=f"window {window} to become active")
+
+    def key(self, *keys):
+        """Types keys (xdotool names, e.g. 'Return', 'alt+F4') to whatever has the focus.
+
+        These go through XTEST like real keystrokes, so the window manager's
+        own key bindings see them too.
+        """
+        self.run(["xdotool", "key", "--delay", "50", *keys])
+
+    def close_box(self, window):
+        """Clicks the close button on the window manager's title bar (icewm's rightmost button)."""
+        client = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        title_bar = top - bottom  # the frame's top minus its border
+        self.click_root(client.right - title_bar // 2, client.y - title_bar // 2 - 1)
+
+    def selection(self, name="primary"):
+        """The text of an X selection ('primary' or 'clipboard'), None when nobody offers one."""
+        try:
+            done = subprocess.run(["xclip", "-selection", name, "-o", "-t", "UTF8_STRING"],
+                                  env=self.env(), capture_output=True, timeout=TOOL_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"reading the {name} selection took too long") from None
+        return done.stdout.decode("utf-8", errors="replace") if done.returncode == 0 else None
+
+    # -- pictures ------------------------------------------------------------
+
+    def grab(self, rect=None):
+        """The screen (or part of it, in root coordinates) as an Image."""
+        argv = ["import", "-window", "root"]
+        if rect is not None:
+            argv += ["-crop", rect.geometry(), "+repage"]
+        try:
+            done = subprocess.run(argv + ["-depth", "8", "ppm:-"], env=self.env(),
+                                  capture_output=True, timeout=TOOL_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise HarnessError("taking a screenshot took too long") from None
+        if done.returncode != 0:
+            raise HarnessError("import failed: " + done.stderr.decode("utf-8", errors="replace"))
+        return Image(done.stdout)
+
+    def grab_window(self, window):
+        """The client area of a window, in window-relative pixels."""
+        return self.grab(self.geometry(window))
+
+    def screenshot(self, name, rect=None, path=None):
+        """Saves the screen (or rect of it) as a PNG in the shots directory; returns its path."""
+        if path is None:
+            if not self.shots_dir:
+                return None
+            os.makedirs(self.shots_dir, exist_ok=True)
+            path = os.path.join(self.shots_dir, name + ".png")
+        argv = ["import", "-window", "root"]
+        if rect is not None:
+            argv += ["-crop", rect.geometry(), "+repage"]
+        self.run(argv + [path])
+        return path
+
+
+# -- command line of the test scripts ---------------------------------------
+
+REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+@dataclass
+class Options:
+    binary: str
+    shots_dir: str
+
+
+OPTIONS = Options(binary=os.environ.get("TAPBELL_BINARY", os.path.join(REPO_ROOT, "build", "tapbell")),
+                  shots_dir=os.environ.get("TAPBELL_SHOTS", os.path.join(REPO_ROOT, "build", "e2e-shots")))
+
+
+def main(argv=None):
+    """Runs the unittest cases of __main__ after taking --binary and --shots off the command line.
+
+    Usage: test_x.py [--binary build/tapbell] [--shots build/e2e-shots] [unittest options]
+    """
+    import argparse
+    import sys
+
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--binary")
+    parser.add_argument("--shots")
+    known, rest = parser.parse_known_args(sys.argv[1:] if argv is None else argv)
+    if known.binary:
+        OPTIONS.binary = os.path.abspath(known.binary)
+    if known.shots:
+        OPTIONS.shots_dir = os.path.abspath(known.shots)
+    if not os.access(OPTIONS.binary, os.X_OK):
+        sys.exit(f"no tapbell binary at {OPTIONS.binary}; build it first or pass --binary")
+    unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)
+
+
+class DesktopTestCase(unittest.TestCase):
+    """One desktop per test class; every program a test launches ends with the test."""
+
+    desktop = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(shots_dir=OPTIONS.shots_dir)
+        cls.desktop.start()
+        cls.addClassCleanup(cls.desktop.stop)
+
+    def setUp(self):
+        self._shots = 0
+
+    def launch(self, **kwargs):
+        """Desktop.launch of the binary under test, ended (after a last screenshot) when the test ends."""
+        run = self.desktop.launch(OPTIONS.binary, **kwargs)
+        self.addCleanup(run.stop)
+        # Cleanups run last-in first-out: a program still running when the test
+        # ends (a failure, mostly) is photographed before it is ended.
+        self.addCleanup(lambda: run.alive() and self.shot("left-running"))
+        return run
+
+    def shot(self, label, rect=None):
+        """Keeps a screenshot named after the test, for looking at after a failure."""
+        self._shots += 1
+        return self.desktop.screenshot(f"{self._testMethodName}-{self._shots:02d}-{label}", rect)
