@@ -399,6 +399,17 @@ class Desktop:
         out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
         return [int(w) for w in out.split()]
 
+    def managed_windows(self, pid):
+        """Windows of pid that the window manager lists (its taskbar entries), minimised ones too."""
+        match = re.search(r"#\s*(.*)$", self.xprop_root("_NET_CLIENT_LIST"))
+        if not match:
+            return []
+        found = []
+        for window in (int(w, 16) for w in match.group(1).split(",")):
+            if re.search(rf"=\s*{pid}\s*$", self.xprop(window, "_NET_WM_PID")):
+                found.append(window)
+        return found
+
     def wait_window(self, pid, title=None, timeout=DEFAULT_TIMEOUT, predicate=None, what=None, process=None):
         """Waits for a viewable window of pid whose title and predicate match; returns its id."""
         def probe():
@@ -483,6 +494,11 @@ class Desktop:
         left, right, top, bottom = self.frame_extents(window)
         return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
 
+    def wait_state(self, window, state, timeout=DEFAULT_TIMEOUT):
+        """Waits until WM_STATE is state ('Normal', 'Iconic', 'Withdrawn')."""
+        wait_until(lambda: self.wm_state(window) == state, timeout,
+                   what=f"window {window} to become {state} (it is {self.wm_state(window)})")
+
     def workarea(self):
         match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", self.xprop_root("_NET_WORKAREA"))
         return Rect(*(int(v) for v in match.groups())) if match else None
@@ -505,6 +521,15 @@ class Desktop:
         """Asks the window manager to focus the window and waits until it has."""
         self.run(["xdotool", "windowactivate", str(window)], check=False)
         wait_until(lambda: self.active_window() == window, timeout, what=f"window {window} to become active")
+
+    def minimise(self, window):
+        """Asks the window manager to minimise the window, as its title-bar button does."""
+        self.run(["xdotool", "windowminimize", str(window)])
+
+    def restore(self, window, timeout=DEFAULT_TIMEOUT):
+        """Restores a minimised window the way a taskbar does (_NET_ACTIVE_WINDOW) and waits for it."""
+        self.run(["xdotool", "windowactivate", str(window)], check=False)
+        self.wait_state(window, "Normal", timeout)
 
     def key(self, *keys):
         """Types keys (xdotool names, e.g. 'Return', 'alt+F4') to whatever has the focus.
@@ -545,6 +570,11 @@ class Desktop:
         if done.returncode != 0:
             raise HarnessError("import failed: " + done.stderr.decode("utf-8", errors="replace"))
         return Image(done.stdout)
+
+    def taskbar_rect(self):
+        """The strip of the screen outside the work area: icewm's taskbar at the bottom."""
+        area = self.workarea()
+        return Rect(0, area.bottom, self.width, self.height - area.bottom)
 
     def grab_window(self, window):
         """The client area of a window, in window-relative pixels."""

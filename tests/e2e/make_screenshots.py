@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""Writes the README screenshots: the main window, with its icewm frame, of a
+configured run and of a first run after the greeting.
+
+Usage: /usr/bin/python3 tests/e2e/make_screenshots.py build/tapbell docs/
+"""
+
+import argparse
+import os
+import sys
+import time
+
+import harness
+
+SHOTS = {
+    "screenshot-configured.png": "configured",
+    "screenshot-first-run.png": "first-run",
+}
+
+CONFIGURED_INI = ("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
+                  "WPATH=/home/u/chime.wav\nMPATH=\n")
+
+# A fixed clock, so that the time panels read the same in every picture.
+CLOCK = "2024-04-01 06:58:00"
+
+
+def main_window(desktop, run):
+    return run.wait_window("Tapbell", what="the main window",
+                           predicate=lambda w: "DIALOG" not in desktop.window_types(w))
+
+
+def capture(desktop, binary, kind, path):
+    run = desktop.launch(binary, ini=CONFIGURED_INI if kind == "configured" else None, faketime=CLOCK)
+    try:
+        if kind == "first-run":
+            box = run.wait_window("Tapbell", what="the greeting")
+            size = desktop.geometry(box)
+            desktop.click(box, size.width - 50, size.height - 24)
+        window = main_window(desktop, run)
+        # Out of the way, so no button shows a hover highlight.
+        desktop.run(["xdotool", "mousemove", "0", "0"])
+        time.sleep(1.0)
+        desktop.screenshot(None, desktop.frame_geometry(window), path=path)
+    finally:
+        run.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary", help="the built tapbell")
+    parser.add_argument("outdir", help="where the PNG files go (docs/)")
+    options = parser.parse_args()
+    os.makedirs(options.outdir, exist_ok=True)
+    with harness.Desktop() as desktop:
+        for name, kind in SHOTS.items():
+            path = os.path.join(options.outdir, name)
+            capture(desktop, os.path.abspath(options.binary), kind, path)
+            print(path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
