@@ -1,6 +1,7 @@
 #include "AlarmState.h"
 #include "Application.h"
 #include "Beeper.h"
+#include "Clock.h"
 #include "InfoDialog.h"
 #include "IntDialog.h"
 #include "MainForm.h"
@@ -40,7 +41,8 @@ int main(int argc, char** argv)
 
     AlarmState alarmState;
     SystemBeeper beeper;
-    TMainForm MainForm(application, alarmState, ProgramDirectory(), beeper);
+    SystemClock clock;
+    TMainForm MainForm(application, alarmState, ProgramDirectory(), beeper, clock);
     TInfoDlg InfoDlg;
     TMsgForm MsgForm;
     TIntDlg IntDlg;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
@@ -13,6 +14,18 @@ Application::Application(int& argc, char** argv)
 void Application::setTitle(const QString& title)
 {
     m_title = title;
+    if (m_minimizedToTaskbar)
+        m_mainWindow->setWindowTitle(m_title);
+}
+
+void Application::minimizeToTaskbar()
+{
+    if (!m_mainWindow || m_minimizedToTaskbar)
+        return;
+    m_minimizedToTaskbar = true;
+    m_caption = m_mainWindow->windowTitle();
+    m_mainWindow->setWindowTitle(m_title);
+    m_mainWindow->showMinimized();
 }
 
 void Application::setMainWindow(QWidget* window)
@@ -40,6 +53,23 @@ void Application::showMessage(const QString& text)
     box.exec();
 }
 
+Application::Answer Application::askYesNoCancel(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_mainWindow);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return Answer::Yes;
+    if (box.clickedButton() == no)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
 // An error that escapes an event handler is shown, and the program goes on.
 bool Application::notify(QObject* receiver, QEvent* event)
 {
@@ -62,6 +92,10 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
             const bool restored = (change->oldState() & Qt::WindowMinimized)
                 && !(m_mainWindow->windowState() & Qt::WindowMinimized);
+            if (restored && m_minimizedToTaskbar) {
+                m_minimizedToTaskbar = false;
+                m_mainWindow->setWindowTitle(m_caption);
+            }
             if (restored && m_onRestore)
                 m_onRestore();
         }

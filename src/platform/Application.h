@@ -30,12 +30,21 @@ public:
     // Runs whenever the minimised program is restored.
     void setOnRestore(std::function<void()> handler) { m_onRestore = std::move(handler); }
 
+    // Minimises the whole program to its taskbar entry, which then reads the
+    // application title. Nothing happens when it is minimised already.
+    void minimizeToTaskbar();
+
     // Shows the main window, centred, if ShowMainWindowAtStart is still set,
     // then handles events until the program ends. Returns the exit status.
     int run();
 
     // A modal box with one OK button, titled with the application title.
     void showMessage(const QString& text);
+
+    enum class Answer { Yes, No, Cancel };
+    // A modal warning with the buttons Yes, No and Cancel, in this order.
+    // Yes is the default; Escape and the close box answer Cancel.
+    Answer askYesNoCancel(const QString& title, const QString& text);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -49,5 +58,7 @@ protected:
 private:
     QString m_title;
     QPointer<QWidget> m_mainWindow;
+    bool m_minimizedToTaskbar = false;
+    QString m_caption;  // of the main window, while its title shows the application title
     std::function<void()> m_onRestore;
 };

@@ -2,12 +2,16 @@
 
 #include "ActivityTable.h"
 #include "AlarmState.h"
+#include "AlarmTexts.h"
 #include "Application.h"
 #include "Beeper.h"
+#include "ClickNotifier.h"
+#include "Clock.h"
 #include "FormFonts.h"
 #include "ProgramFiles.h"
 #include "Settings.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -22,6 +26,33 @@ const QString PhotoCaption = QStringLiteral(
     "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\r"
     "  その中の一つ、フンザ地方にあるカリーマーバードの村を’９４に訪れた時に出会った少女です．");
 
+const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
+
+const QColor Black(0x00, 0x00, 0x00);
+const QColor Blue(0x00, 0x00, 0xFF);
+const QColor Aqua(0x00, 0xFF, 0xFF);
+const QColor Yellow(0xFF, 0xFF, 0x00);
+
+void setTextColor(QWidget* control, QPalette::ColorRole role, const QColor& color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+    control->setPalette(palette);
+}
+
+void setButtonTextColor(QToolButton* button, const QColor& color)
+{
+    setTextColor(button, QPalette::ButtonText, color);
+}
+
+// The index of the item the list's text names, -1 for none: typed text that
+// matches no item selects nothing.
+int selectedIndex(const QComboBox* list)
+{
+    return list->isEditable() ? list->findText(list->currentText(), Qt::MatchExactly) : list->currentIndex();
+}
+
 // Selecting from the program runs no handler; a value outside the list
 // leaves it without a selection.
 void selectItem(QComboBox* list, int index)
@@ -32,11 +63,13 @@ void selectItem(QComboBox* list, int index)
 
 }  // namespace
 
-TMainForm::TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper)
+TMainForm::TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper,
+                     const Clock& clock)
     : m_application(application)
     , m_state(state)
     , m_programDirectory(programDirectory)
     , m_beeper(beeper)
+    , m_clock(clock)
 {
     ui.setupUi(this);
     MediaPlayer1.setObjectName(QStringLiteral("MediaPlayer1"));
@@ -49,12 +82,61 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
     setFixedSize(size());
     ApplyFormFonts(this, "gothic", 12);
     m_application.setMainWindow(this);
+    findButtonRows();
     connectHandlers();
     FormCreate();
 }
 
+// Rows of like buttons are known by a prefix and their number.
+void TMainForm::findButtonRows()
+{
+    const auto find = [this](const QString& prefix, auto& row) {
+        for (size_t i = 0; i < row.size(); ++i)
+            row[i] = findChild<QToolButton*>(prefix + QString::number(i + 1));
+    };
+    find(QStringLiteral("SpeedButton"), m_hourButtons);
+    find(QStringLiteral("SpeedButtonM"), m_minuteButtons);
+    find(QStringLiteral("SpeedButtonD"), m_activityButtons);
+}
+
+// In each row at most one button is down, and a click on the down button
+// puts it up, so the whole row may be up. The row's handler then reads every button.
+template <size_t N>
+static void connectButtonRow(TMainForm* form, const std::array<QToolButton*, N>& row, void (TMainForm::*handler)())
+{
+    for (QToolButton* button : row) {
+        QObject::connect(button, &QToolButton::clicked, form, [form, row, button, handler] {
+            if (button->isChecked()) {
+                for (QToolButton* other : row) {
+                    if (other != button)
+                        other->setChecked(false);
+                }
+            }
+            (form->*handler)();
+        });
+    }
+}
+
 void TMainForm::connectHandlers()
 {
+    connectButtonRow(this, m_hourButtons, &TMainForm::SpeedButton1Click);
+    connectButtonRow(this, m_minuteButtons, &TMainForm::SpeedButtonM1Click);
+    connectButtonRow(this, m_activityButtons, &TMainForm::SpeedButtonD1Click);
+    connect(ui.StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(ui.ClearSpeedButton, &QPushButton::clicked, this, &TMainForm::ClearSpeedButtonClick);
+    connect(ui.RegSpeedButton, &QPushButton::clicked, this, &TMainForm::RegSpeedButtonClick);
+    connect(ui.CansSpeedButton, &QPushButton::clicked, this, &TMainForm::CansSpeedButtonClick);
+    connect(ui.WaveSpeedButton, &QPushButton::clicked, this, &TMainForm::WaveSpeedButtonClick);
+    connect(ui.MidiSpeedButton, &QPushButton::clicked, this, &TMainForm::MidiSpeedButtonClick);
+    // Selections made by the program are made with signals blocked, so these
+    // run for the user's changes only.
+    connect(ui.SoundComboBox, &QComboBox::editTextChanged, this, &TMainForm::SoundComboBoxChange);
+    connect(ui.AlingComboBox, &QComboBox::editTextChanged, this, &TMainForm::AlingComboBoxChange);
+    connect(ui.WaitComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::WaitComboBoxChange);
+    connect(ui.BeepTrackBar, &QSlider::valueChanged, this, &TMainForm::BeepTrackBarChange);
+    connect(new ClickNotifier(ui.WaveEdit), &ClickNotifier::clicked, this, &TMainForm::WaveEditClick);
+    connect(new ClickNotifier(ui.MidiEdit), &ClickNotifier::clicked, this, &TMainForm::MidiEditClick);
+
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
     connect(&BeepTimer, &QTimer::timeout, this, &TMainForm::BeepTimerTimer);
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &TMainForm::MediaPlayer1Notify);
@@ -101,9 +183,15 @@ void TMainForm::showSettingsInControls()
     selectItem(ui.WaitComboBox, m_state.WaitMinutes - 1);
     ui.DispCheckBox->setChecked(m_state.TaskbarOnly);
     selectItem(ui.AlingComboBox, m_state.IntervalMode);
-    QRadioButton* const intervalButtons[] = {ui.Int1RadioButton, ui.Int2RadioButton, ui.Int3RadioButton};
-    if (m_state.IntervalMode >= 0 && m_state.IntervalMode < 3)
-        intervalButtons[m_state.IntervalMode]->setChecked(true);
+    checkIntervalButton(m_state.IntervalMode);
+}
+
+// Checking a button that was not checked runs its handler; other indices check none.
+void TMainForm::checkIntervalButton(int index)
+{
+    QRadioButton* const buttons[] = {ui.Int1RadioButton, ui.Int2RadioButton, ui.Int3RadioButton};
+    if (index >= 0 && index < 3)
+        buttons[index]->setChecked(true);
 }
 
 void TMainForm::ApplicationRestore()
@@ -123,9 +211,208 @@ void TMainForm::CloseSpeedButtonClick()
     close();
 }
 
+void TMainForm::SpeedButton1Click()
+{
+    for (size_t i = 0; i < m_hourButtons.size(); ++i) {
+        QToolButton* button = m_hourButtons[i];
+        setButtonTextColor(button, Black);
+        if (button->isChecked()) {
+            m_state.AlarmHourLabel = HourLabelOfButton(int(i) + 1);
+            m_state.AlarmHour = HourOfButton(int(i) + 1);
+            setButtonTextColor(button, Blue);
+        }
+    }
+    UpdatePlanColor();
+    showPlanTime();
+    ui.ClearSpeedButton->setEnabled(true);
+    enableStartWhenComplete();
+}
+
+void TMainForm::SpeedButtonM1Click()
+{
+    for (size_t i = 0; i < m_minuteButtons.size(); ++i) {
+        QToolButton* button = m_minuteButtons[i];
+        setButtonTextColor(button, Black);
+        if (button->isChecked()) {
+            m_state.AlarmMinute = MinuteOfButton(int(i) + 1);
+            setButtonTextColor(button, Blue);
+        }
+    }
+    UpdatePlanColor();
+    showPlanTime();
+    ui.ClearSpeedButton->setEnabled(true);
+    enableStartWhenComplete();
+}
+
+void TMainForm::SpeedButtonD1Click()
+{
+    for (size_t i = 0; i < m_activityButtons.size(); ++i) {
+        if (m_activityButtons[i]->isChecked()) {
+            m_state.AlarmActivity = QString::number(i + 1);
+            break;
+        }
+    }
+    ui.ClearSpeedButton->setEnabled(true);
+    enableStartWhenComplete();
+}
+
+void TMainForm::showPlanTime()
+{
+    ui.PlanTimePanel1->setText(m_state.AlarmHourLabel + QLatin1Char(':') + m_state.AlarmMinute);
+    ui.PlanTimePanel2->setText(m_state.AlarmHour + QLatin1Char(':') + m_state.AlarmMinute);
+}
+
+void TMainForm::enableStartWhenComplete()
+{
+    if (m_state.alarmComplete())
+        ui.StartButton->setEnabled(true);
+}
+
+// Yellow when the planned time of day has come today, aqua while it is ahead.
+// Worked out when the time is picked, not as time passes.
+void TMainForm::UpdatePlanColor()
+{
+    if (m_state.AlarmHour == UnsetMarker || m_state.AlarmMinute == UnsetMarker)
+        return;
+    const QColor color = PlannedTimeHasCome(m_state.AlarmHour, m_state.AlarmMinute, m_clock.now()) ? Yellow : Aqua;
+    setTextColor(ui.PlanTimePanel1, QPalette::WindowText, color);
+    setTextColor(ui.PlanTimePanel2, QPalette::WindowText, color);
+}
+
+void TMainForm::StartButtonClick()
+{
+    const QString label = findChild<QLabel*>(QStringLiteral("LabelD") + m_state.AlarmActivity)->text();
+    const QString alarmText = AlarmText(label, m_state.AlarmHour, m_state.AlarmMinute);
+    if (m_state.TaskbarOnly) {
+        m_application.setTitle(alarmText);
+        m_application.ShowMainWindowAtStart = false;
+        m_application.minimizeToTaskbar();
+    } else {
+        setWindowTitle(alarmText);
+        showMinimized();
+    }
+    m_state.AlarmArmed = true;
+}
+
+void TMainForm::ClearSpeedButtonClick()
+{
+    m_state.AlarmHour = UnsetMarker;
+    m_state.AlarmMinute = UnsetMarker;
+    m_state.AlarmActivity = UnsetMarker;
+    m_state.AlarmArmed = false;
+    ui.StartButton->setEnabled(false);
+    ui.PlanTimePanel1->clear();
+    ui.PlanTimePanel2->clear();
+    MediaPlayer1.Close();
+    // The interval chosen for this alarm gives way to the saved default.
+    checkIntervalButton(selectedIndex(ui.AlingComboBox));
+    for (QToolButton* button : m_hourButtons) {
+        button->setChecked(false);
+        setButtonTextColor(button, Black);
+    }
+    for (QToolButton* button : m_minuteButtons) {
+        button->setChecked(false);
+        setButtonTextColor(button, Black);
+    }
+    for (QToolButton* button : m_activityButtons)
+        button->setChecked(false);
+    ui.ClearSpeedButton->setEnabled(false);
+}
+
 void TMainForm::SetUpSpeedButtonClick()
 {
     ui.InitPanel->hide();
+}
+
+void TMainForm::RegSpeedButtonClick()
+{
+    saveSettingsOrSayItFailed();
+    ui.InitPanel->show();
+}
+
+void TMainForm::CansSpeedButtonClick()
+{
+    if (!SettingsMatchFile(m_state, selectedIndex(ui.AlingComboBox))) {
+        switch (m_application.askYesNoCancel(QStringLiteral("警告"), QStringLiteral("データは更新されています。保存しますか？"))) {
+        case Application::Answer::Cancel:
+            return;
+        case Application::Answer::Yes:
+            saveSettingsOrSayItFailed();
+            break;
+        case Application::Answer::No:
+            break;
+        }
+    }
+    ui.InitPanel->show();
+}
+
+void TMainForm::saveSettingsOrSayItFailed()
+{
+    if (!SaveSettings(m_state, selectedIndex(ui.AlingComboBox)))
+        m_application.showMessage(SaveFailedMessage);
+}
+
+void TMainForm::SoundComboBoxChange()
+{
+    m_state.SoundMode = selectedIndex(ui.SoundComboBox);
+}
+
+void TMainForm::BeepTrackBarChange()
+{
+    m_state.BeepCount = ui.BeepTrackBar->value();
+    ui.BeepPanel->setText(QString::number(m_state.BeepCount));
+}
+
+void TMainForm::WaitComboBoxChange()
+{
+    m_state.WaitMinutes = ui.WaitComboBox->currentIndex() + 1;
+}
+
+void TMainForm::AlingComboBoxChange()
+{
+    m_state.IntervalMode = selectedIndex(ui.AlingComboBox);
+    checkIntervalButton(m_state.IntervalMode);
+}
+
+void TMainForm::WaveSpeedButtonClick()
+{
+    if (chooseFile(QStringLiteral("ＷＡＶＥファイルを選択してください"), QStringLiteral("WAVE Files (*.WAV)"), m_state.WavePath))
+        ui.WaveEdit->setText(m_state.WavePath);
+}
+
+void TMainForm::MidiSpeedButtonClick()
+{
+    if (chooseFile(QStringLiteral("ＭＩＤＩファイルを選択してください"), QStringLiteral("MIDI Files (*.MID)"), m_state.MidiPath))
+        ui.MidiEdit->setText(m_state.MidiPath);
+}
+
+// One file dialog for both paths: it offers the name last chosen in it,
+// whichever path that was for. Its filters ignore case, as the original
+// platform's file names do.
+bool TMainForm::chooseFile(const QString& title, const QString& filter, QString& path)
+{
+    QFileDialog OpenDialog1(this, title);
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1.setNameFilter(filter);
+    if (!m_lastChosenFile.isEmpty())
+        OpenDialog1.selectFile(m_lastChosenFile);
+    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
+        return false;
+    m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
+    path = m_lastChosenFile;
+    return true;
+}
+
+void TMainForm::WaveEditClick()
+{
+    ui.WaveEdit->selectAll();
+}
+
+void TMainForm::MidiEditClick()
+{
+    ui.MidiEdit->selectAll();
 }
 
 void TMainForm::DispCheckBoxClick()

@@ -6,8 +6,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+
 class Application;
 class Beeper;
+class Clock;
 struct AlarmState;
 class QComboBox;
 
@@ -18,7 +21,8 @@ class TMainForm : public QWidget {
     Q_OBJECT
 public:
     // `programDirectory` ends in "/": the settings file is looked for there.
-    TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper);
+    TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper,
+              const Clock& clock);
 
     void FormCreate();
     void ApplicationRestore();
@@ -30,7 +34,24 @@ public:
     void BeepTimerTimer();
     void MediaPlayer1Notify();
 
+    void SpeedButton1Click();
+    void SpeedButtonM1Click();
+    void SpeedButtonD1Click();
+    void UpdatePlanColor();
+    void StartButtonClick();
+    void ClearSpeedButtonClick();
+
     void SetUpSpeedButtonClick();
+    void RegSpeedButtonClick();
+    void CansSpeedButtonClick();
+    void SoundComboBoxChange();
+    void BeepTrackBarChange();
+    void WaitComboBoxChange();
+    void AlingComboBoxChange();
+    void WaveSpeedButtonClick();
+    void MidiSpeedButtonClick();
+    void WaveEditClick();
+    void MidiEditClick();
     void DispCheckBoxClick();
     void Int1RadioButtonClick();
     void Int2RadioButtonClick();
@@ -39,8 +60,14 @@ public:
     void MidiEditChange();
 
 private:
+    void findButtonRows();
     void connectHandlers();
     void showSettingsInControls();
+    void showPlanTime();
+    void enableStartWhenComplete();
+    void checkIntervalButton(int index);
+    void saveSettingsOrSayItFailed();
+    bool chooseFile(const QString& title, const QString& filter, QString& path);
     void startBeepTimer();
     void playWave();
     void playMidi();
@@ -50,6 +77,12 @@ private:
     AlarmState& m_state;
     const QString m_programDirectory;
     Beeper& m_beeper;
+    const Clock& m_clock;
+
+    std::array<QToolButton*, 24> m_hourButtons;
+    std::array<QToolButton*, 12> m_minuteButtons;
+    std::array<QToolButton*, 8> m_activityButtons;
+    QString m_lastChosenFile;  // offered again by the file dialog, in either role
 
     MediaPlayer MediaPlayer1;
     QTimer BeepTimer;

@@ -2,6 +2,7 @@
 #include "AlarmState.h"
 #include "Application.h"
 #include "Beeper.h"
+#include "Clock.h"
 #include "MainForm.h"
 
 #include <QFile>
@@ -34,7 +35,8 @@ private Q_SLOTS:
         AlarmState state;
         {
             SystemBeeper beeper;
-            TMainForm form(*static_cast<Application*>(qApp), state, programDir.path() + QLatin1Char('/'), beeper);
+            SystemClock clock;
+            TMainForm form(*static_cast<Application*>(qApp), state, programDir.path() + QLatin1Char('/'), beeper, clock);
             state.SoundMode = 1;
             state.BeepCount = beepCount;
             form.StartAlarmSound();

@@ -2,6 +2,7 @@
 #include "AlarmState.h"
 #include "Application.h"
 #include "Beeper.h"
+#include "Clock.h"
 #include "MainForm.h"
 #include "MediaPlayer.h"
 
@@ -27,6 +28,11 @@ namespace {
 struct CountingBeeper : Beeper {
     int beeps = 0;
     void beep() override { ++beeps; }
+};
+
+struct FakeClock : Clock {
+    QTime time{12, 0};
+    QTime now() const override { return time; }
 };
 
 // What a modal box showed before the test closed it.
@@ -65,6 +71,7 @@ class TestMainForm : public QObject {
     std::unique_ptr<QTemporaryDir> m_programDir;
     AlarmState m_state;
     CountingBeeper m_beeper;
+    FakeClock m_clock;
     std::unique_ptr<TMainForm> m_form;
 
     QString programDirectory() const { return m_programDir->path() + QLatin1Char('/'); }
@@ -76,7 +83,7 @@ class TestMainForm : public QObject {
         file.write(bytes);
     }
 
-    void createForm() { m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper); }
+    void createForm() { m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper, m_clock); }
 
     template <typename T = QWidget>
     T* control(const char* name) const

@@ -1,0 +1,35 @@
+#include "AlarmTexts.h"
+
+QString TwoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString HourOfButton(int n)
+{
+    return TwoDigits(n - 1);
+}
+
+QString HourLabelOfButton(int n)
+{
+    if (n <= 12)
+        return QStringLiteral("AM ") + TwoDigits(n - 1);
+    if (n == 13)
+        return QStringLiteral("PM 12");
+    return QStringLiteral("PM ") + TwoDigits(n - 13);
+}
+
+QString MinuteOfButton(int n)
+{
+    return TwoDigits((n - 1) * 5);
+}
+
+QString AlarmText(const QString& activityLabel, const QString& hour, const QString& minute)
+{
+    return activityLabel + QLatin1Char(' ') + hour + QLatin1Char(':') + minute;
+}
+
+bool PlannedTimeHasCome(const QString& hour, const QString& minute, QTime now)
+{
+    return now >= QTime(hour.toInt(), minute.toInt(), 0);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+// How the picker buttons' numbers become the texts kept in AlarmState.
+
+// A whole number with at least two digits: 7 -> "07".
+QString TwoDigits(int value);
+
+// Hour button n (1 to 24) stands for the hour n - 1.
+QString HourOfButton(int n);
+// The same hour on the 12-hour clock: "AM 00" to "AM 11", "PM 12", "PM 01" to "PM 11".
+QString HourLabelOfButton(int n);
+// Minute button n (1 to 12) stands for the minute (n - 1) * 5.
+QString MinuteOfButton(int n);
+
+// "電話 07:30": what the taskbar entry or the caption reads while an alarm counts down.
+QString AlarmText(const QString& activityLabel, const QString& hour, const QString& minute);
+
+// Whether the planned time of day hh:mm:00 is now or already past today.
+bool PlannedTimeHasCome(const QString& hour, const QString& minute, QTime now);

@@ -1,0 +1,57 @@
+#include "AlarmTexts.h"
+
+#include <QTest>
+
+class TestAlarmTexts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hourButtons_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("0") << 1 << "00" << "AM 00";
+        QTest::newRow("9") << 10 << "09" << "AM 09";
+        QTest::newRow("11") << 12 << "11" << "AM 11";
+        QTest::newRow("12") << 13 << "12" << "PM 12";
+        QTest::newRow("second 1") << 14 << "13" << "PM 01";
+        QTest::newRow("last 11") << 24 << "23" << "PM 11";
+    }
+
+    void hourButtons()
+    {
+        QFETCH(int, button);
+        QTEST(HourOfButton(button), "hour");
+        QTEST(HourLabelOfButton(button), "label");
+    }
+
+    void minuteButtons()
+    {
+        QCOMPARE(MinuteOfButton(1), QStringLiteral("00"));
+        QCOMPARE(MinuteOfButton(2), QStringLiteral("05"));
+        QCOMPARE(MinuteOfButton(12), QStringLiteral("55"));
+    }
+
+    void alarmText() { QCOMPARE(AlarmText(QStringLiteral("電話"), QStringLiteral("07"), QStringLiteral("30")), QStringLiteral("電話 07:30")); }
+
+    void plannedTimeHasCome_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<bool>("hasCome");
+        QTest::newRow("a millisecond before") << QTime(7, 29, 59, 999) << false;
+        QTest::newRow("the very moment") << QTime(7, 30, 0, 0) << true;
+        QTest::newRow("within the minute") << QTime(7, 30, 0, 1) << true;
+        QTest::newRow("later") << QTime(23, 0) << true;
+        QTest::newRow("earlier") << QTime(0, 0) << false;
+    }
+
+    void plannedTimeHasCome()
+    {
+        QFETCH(QTime, now);
+        QTEST(PlannedTimeHasCome(QStringLiteral("07"), QStringLiteral("30"), now), "hasCome");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlarmTexts)
+#include "tst_alarmtexts.moc"
