@@ -1,9 +1,5 @@
+#include "../support/MainFormFixture.h"
 #include "../support/SoundFixtures.h"
-#include "AlarmState.h"
-#include "Application.h"
-#include "Beeper.h"
-#include "Clock.h"
-#include "MainForm.h"
 #include "MediaPlayer.h"
 
 #include <QCheckBox>
@@ -23,107 +19,24 @@
 
 #include <memory>
 
-namespace {
-
-struct CountingBeeper : Beeper {
-    int beeps = 0;
-    void beep() override { ++beeps; }
-};
-
-struct FakeClock : Clock {
-    QTime time{12, 0};
-    QTime now() const override { return time; }
-};
-
-// What a modal box showed before the test closed it.
-struct SeenBox {
-    QString title;
-    QString text;
-    int buttonCount = 0;
-    bool mainWindowVisible = true;
-};
-
-// Closes the next modal box with OK as soon as it opens, noting what it showed.
-void answerNextBox(SeenBox& seen, const QWidget* mainWindow)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, mainWindow] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.buttonCount = int(box->buttons().size());
-        seen.mainWindowVisible = mainWindow && mainWindow->isVisible();
-        box->button(QMessageBox::Ok)->click();
-        poll->deleteLater();
-    });
-    poll->start();
-}
-
-}  // namespace
-
-class TestMainForm : public QObject {
+class TestMainForm : public MainFormFixture {
     Q_OBJECT
 
-    Application& m_application = *static_cast<Application*>(qApp);
-    std::unique_ptr<QTemporaryDir> m_programDir;
-    AlarmState m_state;
-    CountingBeeper m_beeper;
-    FakeClock m_clock;
-    std::unique_ptr<TMainForm> m_form;
-
-    QString programDirectory() const { return m_programDir->path() + QLatin1Char('/'); }
-
-    void writeSettings(const QByteArray& bytes, const QString& name = QStringLiteral("Tapbell.Ini"))
-    {
-        QFile file(programDirectory() + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    void createForm() { m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper, m_clock); }
-
-    template <typename T = QWidget>
-    T* control(const char* name) const
-    {
-        T* found = m_form->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-
-    int checkedIntervalButton() const
-    {
-        const char* names[] = {"Int1RadioButton", "Int2RadioButton", "Int3RadioButton"};
-        for (int i = 0; i < 3; ++i) {
-            if (control<QRadioButton>(names[i])->isChecked())
-                return i;
-        }
-        return -1;
-    }
-
 private Q_SLOTS:
-    void init()
-    {
-        m_programDir = std::make_unique<QTemporaryDir>();
-        m_state = AlarmState();
-        m_beeper.beeps = 0;
-    }
-
+    void init() { resetFixture(); }
     void cleanup() { m_form.reset(); }
 
     void firstRunGreetsAndOpensTheSettings()
     {
         SeenBox seen;
-        answerNextBox(seen, nullptr);
+        answerNextBox(seen, QStringLiteral("OK"));
         createForm();
 
+        QVERIFY(!seen.mainWindowVisible);
         QCOMPARE(seen.title, QStringLiteral("Tapbell"));
         QCOMPARE(seen.text, QStringLiteral("最初に「動作設定」をしてください．ＭＩＤＩやＷＡＶＥを使用する場合は"
                                            "ＭＩＤＩ／ＷＡＶＥファイルのパスも設定します．"));
-        QCOMPARE(seen.buttonCount, 1);
+        QCOMPARE(seen.buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(!m_form->isVisible());
 
         QVERIFY(control("InitPanel")->isHidden());
@@ -150,7 +63,7 @@ private Q_SLOTS:
     {
         QVERIFY(QDir().mkdir(programDirectory() + QStringLiteral("Tapbell.Ini")));
         SeenBox seen;
-        answerNextBox(seen, nullptr);
+        answerNextBox(seen, QStringLiteral("OK"));
         createForm();
         QCOMPARE(seen.title, QStringLiteral("Tapbell"));
         QVERIFY(control("InitPanel")->isHidden());
@@ -276,7 +189,7 @@ private Q_SLOTS:
             {"DoImage", {57, 57}}, {"OkButton", {121, 31}}, {"MoreButton", {121, 31}},
         };
         for (const auto& [name, size] : sizes)
-            QCOMPARE(control(name)->size(), size);
+            QCOMPARE(control(QLatin1String(name))->size(), size);
         QVERIFY(control("AlarmPanel")->isHidden());
         QVERIFY(control("MsgPanel")->isHidden());
         QVERIFY(control("CaptionLabel")->isHidden());
@@ -290,24 +203,24 @@ private Q_SLOTS:
         const QColor blue(0x00, 0x00, 0xFF), rose(0xFF, 0x00, 0x80);
         for (int n = 1; n <= 24; ++n) {
             const QString expectedCaption = QString::number(n <= 13 ? n - 1 : n - 13);
-            auto* button = control<QToolButton>(qPrintable(QStringLiteral("SpeedButton%1").arg(n)));
+            auto* button = control<QToolButton>((QStringLiteral("SpeedButton%1").arg(n)));
             QCOMPARE(button->text(), expectedCaption);
             QCOMPARE(button->size(), QSize(20, 22));
             QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-            auto* label = control<QLabel>(qPrintable(QStringLiteral("Label%1").arg(n)));
+            auto* label = control<QLabel>((QStringLiteral("Label%1").arg(n)));
             QCOMPARE(label->text(), QString::number(n - 1));
             QCOMPARE(label->palette().color(QPalette::Window), n <= 12 ? blue : rose);
             QVERIFY(button->geometry().top() > label->geometry().bottom());
         }
         for (int n = 1; n <= 12; ++n)
-            QCOMPARE(control<QToolButton>(qPrintable(QStringLiteral("SpeedButtonM%1").arg(n)))->text(), QString::number((n - 1) * 5));
+            QCOMPARE(control<QToolButton>((QStringLiteral("SpeedButtonM%1").arg(n)))->text(), QString::number((n - 1) * 5));
         const char* labels[] = {"番組", "約束", "電話", "食事", "外出", "会議", "秘密", "寝る"};
         for (int n = 1; n <= 8; ++n) {
-            auto* button = control<QToolButton>(qPrintable(QStringLiteral("SpeedButtonD%1").arg(n)));
+            auto* button = control<QToolButton>((QStringLiteral("SpeedButtonD%1").arg(n)));
             QCOMPARE(button->size(), QSize(38, 38));
             QCOMPARE(button->accessibleName(), QString::fromUtf8(labels[n - 1]));
-            QCOMPARE(control<QLabel>(qPrintable(QStringLiteral("LabelD%1").arg(n)))->text(), QString::fromUtf8(labels[n - 1]));
-            QVERIFY(!control<QLabel>(qPrintable(QStringLiteral("DoImage%1").arg(n)))->pixmap().isNull());
+            QCOMPARE(control<QLabel>((QStringLiteral("LabelD%1").arg(n)))->text(), QString::fromUtf8(labels[n - 1]));
+            QVERIFY(!control<QLabel>((QStringLiteral("DoImage%1").arg(n)))->pixmap().isNull());
         }
     }
 
@@ -416,7 +329,7 @@ private Q_SLOTS:
         m_state.WavePath = wavePath.isEmpty() ? QString() : dir + wavePath;
         m_state.MidiPath = midiPath.isEmpty() ? QString() : dir + midiPath;
         if (pressedActivity > 0)
-            control<QToolButton>(qPrintable(QStringLiteral("SpeedButtonD%1").arg(pressedActivity)))->setChecked(true);
+            control<QToolButton>((QStringLiteral("SpeedButtonD%1").arg(pressedActivity)))->setChecked(true);
         m_state.AlarmActivity = QStringLiteral("3");
 
         m_form->StartAlarmSound();

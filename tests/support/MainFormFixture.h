@@ -1,0 +1,161 @@
+#pragma once
+
+// A main window on a temporary program directory, with a counting beeper and
+// a clock the test sets, for tests that click the real controls.
+
+#include "AlarmState.h"
+#include "Application.h"
+#include "Beeper.h"
+#include "Clock.h"
+#include "MainForm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+struct CountingBeeper : Beeper {
+    int beeps = 0;
+    void beep() override { ++beeps; }
+};
+
+struct FakeClock : Clock {
+    QTime time{12, 0};
+    QTime now() const override { return time; }
+};
+
+// Hands the next modal box to `answer` as soon as it opens.
+inline void whenNextBoxOpens(std::function<void(QDialog*)> answer)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->deleteLater();
+        answer(box);
+    });
+    poll->start();
+}
+
+// What a message box showed before it was answered.
+struct SeenBox {
+    QString title;
+    QString text;
+    QStringList buttons;  // in the order they stand, left to right
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString defaultButton;
+    bool mainWindowVisible = true;
+    bool opened = false;
+};
+
+// Notes what the next message box shows, then clicks the button whose text
+// is `answer` (or presses Escape when `answer` is "Escape").
+inline void answerNextBox(SeenBox& seen, const QString& answer, const QWidget* mainWindow = nullptr)
+{
+    whenNextBoxOpens([&seen, answer, mainWindow](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box)
+            return;
+        seen.opened = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.mainWindowVisible = mainWindow && mainWindow->isVisible();
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (QAbstractButton* button : buttons)
+            seen.buttons << button->text();
+        if (box->defaultButton())
+            seen.defaultButton = box->defaultButton()->text();
+        if (answer == QLatin1String("Escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* button : buttons) {
+            if (button->text() == answer)
+                button->click();
+        }
+    });
+}
+
+// Test classes derive from it and add Q_OBJECT themselves.
+class MainFormFixture : public QObject {
+protected:
+    Application& m_application = *static_cast<Application*>(qApp);
+    std::unique_ptr<QTemporaryDir> m_programDir;
+    AlarmState m_state;
+    CountingBeeper m_beeper;
+    FakeClock m_clock;
+    std::unique_ptr<TMainForm> m_form;
+
+    QString programDirectory() const { return m_programDir->path() + QLatin1Char('/'); }
+    QString settingsPath() const { return programDirectory() + QStringLiteral("Tapbell.Ini"); }
+
+    void writeSettings(const QByteArray& bytes, const QString& name = QStringLiteral("Tapbell.Ini"))
+    {
+        QFile file(programDirectory() + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray settingsBytes() const
+    {
+        QFile file(settingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A fresh program directory and state for every test function.
+    void resetFixture()
+    {
+        m_form.reset();
+        m_programDir = std::make_unique<QTemporaryDir>();
+        m_state = AlarmState();
+        m_beeper.beeps = 0;
+        m_clock.time = QTime(12, 0);
+        m_application.setTitle(QStringLiteral("Tapbell"));
+        m_application.ShowMainWindowAtStart = true;
+    }
+
+    void createForm() { m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper, m_clock); }
+
+    // A configured run, shown, with the settings file holding `settings`.
+    void createShownForm(const QByteArray& settings = "")
+    {
+        writeSettings(settings);
+        createForm();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    template <typename T = QWidget>
+    T* control(const QString& name) const
+    {
+        T* found = m_form->findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+
+    void click(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+
+    int checkedIntervalButton() const
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (control<QRadioButton>(QStringLiteral("Int%1RadioButton").arg(i + 1))->isChecked())
+                return i;
+        }
+        return -1;
+    }
+};

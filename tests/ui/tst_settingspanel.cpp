@@ -1,0 +1,302 @@
+#include "../support/MainFormFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+// The settings strip: every control writes its field at once; saving and
+// closing go through the settings file.
+class TestSettingsPanel : public MainFormFixture {
+    Q_OBJECT
+
+    QWidget* initPanel() const { return control(QStringLiteral("InitPanel")); }
+    QComboBox* list(const char* name) const { return control<QComboBox>(QLatin1String(name)); }
+
+    // As the user does it: the list's popup selects an item.
+    static void chooseItem(QComboBox* list, int index)
+    {
+        list->setCurrentIndex(index);
+        Q_EMIT list->activated(index);
+    }
+
+    void openPanel()
+    {
+        click(QStringLiteral("SetUpSpeedButton"));
+        QVERIFY(initPanel()->isHidden());
+    }
+
+    const QByteArray Saved = "[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\nWPATH=/s/chime.wav\nMPATH=\n";
+
+private Q_SLOTS:
+    void init() { resetFixture(); }
+    void cleanup() { m_form.reset(); }
+
+    void setUpOpensThePanel()
+    {
+        createShownForm(Saved);
+        QVERIFY(!initPanel()->isHidden());
+        openPanel();
+        click(QStringLiteral("SetUpSpeedButton"));
+        QVERIFY(initPanel()->isHidden());
+    }
+
+    void controlsWriteTheirFields()
+    {
+        createShownForm(Saved);
+        openPanel();
+
+        chooseItem(list("SoundComboBox"), 1);
+        QCOMPARE(m_state.SoundMode, 1);
+        chooseItem(list("WaitComboBox"), 8);
+        QCOMPARE(m_state.WaitMinutes, 9);
+        chooseItem(list("WaitComboBox"), 0);
+        QCOMPARE(m_state.WaitMinutes, 1);
+        click(QStringLiteral("DispCheckBox"));
+        QVERIFY(!m_state.TaskbarOnly);
+
+        chooseItem(list("AlingComboBox"), 2);
+        QCOMPARE(m_state.IntervalMode, 2);
+        QCOMPARE(checkedIntervalButton(), 2);
+
+        auto* waveEdit = control<QLineEdit>(QStringLiteral("WaveEdit"));
+        waveEdit->clear();
+        QTest::keyClicks(waveEdit, QStringLiteral("/a"));
+        QCOMPARE(m_state.WavePath, QStringLiteral("/a"));
+        QTest::keyClick(waveEdit, Qt::Key_B);
+        QCOMPARE(m_state.WavePath, QStringLiteral("/ab"));
+        QTest::mouseClick(waveEdit, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(waveEdit->selectedText(), QStringLiteral("/ab"));
+        QTest::keyClicks(waveEdit, QStringLiteral("x"));
+        QCOMPARE(m_state.WavePath, QStringLiteral("x"));
+    }
+
+    void typedTextOutsideTheListSelectsNothing()
+    {
+        createShownForm(Saved);
+        openPanel();
+        QComboBox* sound = list("SoundComboBox");
+        sound->lineEdit()->selectAll();
+        QTest::keyClicks(sound->lineEdit(), QStringLiteral("LOUD"));
+        QTest::keyClick(sound->lineEdit(), Qt::Key_Return);
+        QCOMPARE(m_state.SoundMode, -1);
+        QCOMPARE(sound->count(), 4);
+
+        QComboBox* interval = list("AlingComboBox");
+        interval->lineEdit()->selectAll();
+        QTest::keyClicks(interval->lineEdit(), QStringLiteral("often"));
+        QCOMPARE(m_state.IntervalMode, -1);
+        QCOMPARE(checkedIntervalButton(), 1);
+
+        click(QStringLiteral("RegSpeedButton"));
+        QVERIFY(settingsBytes().contains("ALARM=-1\n"));
+        QVERIFY(settingsBytes().contains("ALING=-1\n"));
+    }
+
+    void beepSliderSteps()
+    {
+        createShownForm(Saved);
+        openPanel();
+        auto* slider = control<QSlider>(QStringLiteral("BeepTrackBar"));
+        auto* panel = control<QLabel>(QStringLiteral("BeepPanel"));
+        slider->setFocus();
+        const std::pair<Qt::Key, int> steps[] = {
+            {Qt::Key_Home, 5}, {Qt::Key_Right, 6}, {Qt::Key_PageUp, 11}, {Qt::Key_End, 55}, {Qt::Key_Left, 54},
+        };
+        for (const auto& [key, expected] : steps) {
+            QTest::keyClick(slider, key);
+            QCOMPARE(m_state.BeepCount, expected);
+            QCOMPARE(panel->text(), QString::number(expected));
+        }
+    }
+
+    void radioButtonsChangeOnlyTheCurrentAlarm()
+    {
+        createShownForm(Saved);
+        click(QStringLiteral("Int3RadioButton"));
+        QCOMPARE(m_state.IntervalMode, 2);
+        QCOMPARE(list("AlingComboBox")->currentIndex(), 1);
+        openPanel();
+        click(QStringLiteral("CansSpeedButton"));  // the file still matches: no question
+        QVERIFY(!initPanel()->isHidden());
+        QCOMPARE(settingsBytes(), Saved);
+    }
+
+    void saveWritesTheFileAndClosesThePanel()
+    {
+        QVERIFY(QFile::remove(settingsPath()) || !QFile::exists(settingsPath()));
+        SeenBox greeting;
+        answerNextBox(greeting, QStringLiteral("OK"));
+        createForm();
+        m_form->show();
+        chooseItem(list("SoundComboBox"), 2);
+        chooseItem(list("AlingComboBox"), 1);
+        control<QSlider>(QStringLiteral("BeepTrackBar"))->setValue(15);
+        chooseItem(list("WaitComboBox"), 4);
+        control<QLineEdit>(QStringLiteral("WaveEdit"))->setText(QStringLiteral("/home/u/Sounds/Chime.wav"));
+        click(QStringLiteral("RegSpeedButton"));
+        QCOMPARE(settingsBytes(), QByteArray("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
+                                             "WPATH=/home/u/Sounds/Chime.wav\nMPATH=\n"));
+        QVERIFY(!initPanel()->isHidden());
+        openPanel();
+        click(QStringLiteral("CansSpeedButton"));
+        QVERIFY2(!initPanel()->isHidden(), "closed without a question");
+    }
+
+    void aFailedSaveSaysSoAndClosesThePanel()
+    {
+        createShownForm(Saved);
+        QVERIFY(QFile::remove(settingsPath()));
+        QVERIFY(QDir().mkdir(settingsPath()));
+        openPanel();
+        SeenBox seen;
+        answerNextBox(seen, QStringLiteral("OK"));
+        click(QStringLiteral("RegSpeedButton"));
+        QVERIFY(seen.opened);
+        QCOMPARE(seen.title, QStringLiteral("Tapbell"));
+        QCOMPARE(seen.text, QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした"));
+        QVERIFY(!initPanel()->isHidden());
+        QVERIFY(QFileInfo(settingsPath()).isDir());
+    }
+
+    void closingAfterAChangeAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("panelClosed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Yes") << QStringLiteral("はい(&Y)") << true << true;
+        QTest::newRow("No") << QStringLiteral("いいえ(&N)") << true << false;
+        QTest::newRow("Cancel") << QStringLiteral("ｷｬﾝｾﾙ") << false << false;
+        QTest::newRow("Escape") << QStringLiteral("Escape") << false << false;
+    }
+
+    void closingAfterAChangeAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, panelClosed);
+        QFETCH(bool, saved);
+        createShownForm(Saved);
+        openPanel();
+        chooseItem(list("WaitComboBox"), 8);
+
+        SeenBox seen;
+        answerNextBox(seen, answer);
+        click(QStringLiteral("CansSpeedButton"));
+
+        QCOMPARE(seen.title, QStringLiteral("警告"));
+        QCOMPARE(seen.text, QStringLiteral("データは更新されています。保存しますか？"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("ｷｬﾝｾﾙ")}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("はい(&Y)"));
+        QCOMPARE(!initPanel()->isHidden(), panelClosed);
+        QCOMPARE(settingsBytes().contains("TWAIT=9\n"), saved);
+        QCOMPARE(m_state.WaitMinutes, 9);  // in effect whatever the answer
+
+        if (answer.startsWith(QStringLiteral("いいえ"))) {
+            openPanel();
+            SeenBox again;
+            answerNextBox(again, QStringLiteral("ｷｬﾝｾﾙ"));
+            click(QStringLiteral("CansSpeedButton"));
+            QVERIFY2(again.opened, "the file still differs, so closing asks again");
+        }
+    }
+
+    void firstRunCloseComparesWithTheDefaults()
+    {
+        SeenBox greeting;
+        answerNextBox(greeting, QStringLiteral("OK"));
+        createForm();
+        m_form->show();
+        SeenBox question;
+        answerNextBox(question, QStringLiteral("ｷｬﾝｾﾙ"));
+        click(QStringLiteral("CansSpeedButton"));
+        QVERIFY2(question.opened, "a missing BEEPS reads 5 while the count is 10");
+
+        control<QSlider>(QStringLiteral("BeepTrackBar"))->setValue(5);
+        click(QStringLiteral("CansSpeedButton"));
+        QVERIFY(!initPanel()->isHidden());
+        QVERIFY(!QFile::exists(settingsPath()));
+    }
+
+    void oneFileDialogRemembersTheLastChoice()
+    {
+        createShownForm(Saved);
+        const QString chosen = programDirectory() + QStringLiteral("chime.wav");
+        QVERIFY(touchFile(chosen));
+
+        QString title, filter;
+        QStringList offered;
+        whenNextBoxOpens([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            title = files->windowTitle();
+            filter = files->selectedNameFilter();
+            offered = files->selectedFiles();
+            files->selectFile(chosen);
+            dialog->accept();
+        });
+        click(QStringLiteral("WaveSpeedButton"));
+        QCOMPARE(title, QStringLiteral("ＷＡＶＥファイルを選択してください"));
+        QCOMPARE(filter, QStringLiteral("WAVE Files (*.WAV)"));
+        QVERIFY2(offered.isEmpty() || QFileInfo(offered.constFirst()).isDir(), "no name at first, whatever path is set");
+        QCOMPARE(m_state.WavePath, chosen);
+        QCOMPARE(control<QLineEdit>(QStringLiteral("WaveEdit"))->text(), chosen);
+
+        whenNextBoxOpens([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            title = files->windowTitle();
+            filter = files->selectedNameFilter();
+            offered = files->selectedFiles();
+            files->reject();
+        });
+        click(QStringLiteral("MidiSpeedButton"));
+        QCOMPARE(title, QStringLiteral("ＭＩＤＩファイルを選択してください"));
+        QCOMPARE(filter, QStringLiteral("MIDI Files (*.MID)"));
+        QCOMPARE(offered, QStringList{chosen});
+        QCOMPARE(m_state.MidiPath, QString());
+        QCOMPARE(control<QLineEdit>(QStringLiteral("MidiEdit"))->text(), QString());
+    }
+
+    void keyboardOrderAndFocus()
+    {
+        createShownForm(Saved);
+        openPanel();
+        const QStringList order = {
+            QStringLiteral("BeepTrackBar"), QStringLiteral("WaitComboBox"), QStringLiteral("SoundComboBox"),
+            QStringLiteral("DispCheckBox"), QStringLiteral("WaveEdit"), QStringLiteral("MidiEdit"),
+            QStringLiteral("AlingComboBox"), QStringLiteral("Int1RadioButton"), QStringLiteral("Int2RadioButton"),
+            QStringLiteral("Int3RadioButton"),
+        };
+        QStringList seen;
+        for (QWidget* w = control(order.first()); seen.size() < order.size(); w = w->nextInFocusChain()) {
+            if (order.contains(w->objectName()) && !seen.contains(w->objectName()))
+                seen << w->objectName();
+            if (w->nextInFocusChain() == control(order.first()))
+                break;
+        }
+        QCOMPARE(seen, order);
+        for (const char* name : {"WaveSpeedButton", "MidiSpeedButton", "RegSpeedButton", "CansSpeedButton",
+                                 "SetUpSpeedButton", "ClearSpeedButton", "CloseSpeedButton"})
+            QCOMPARE(control(QLatin1String(name))->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(control(QStringLiteral("Label30"))->toolTip(), QStringLiteral("再アラームの猶予時間を設定"));
+        QCOMPARE(control(QStringLiteral("Int2RadioButton"))->toolTip(), QStringLiteral("途中警告（３０分間隔）"));
+    }
+
+private:
+    static bool touchFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    TestSettingsPanel test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_settingspanel.moc"
