@@ -28,6 +28,13 @@ const QString PhotoCaption = QStringLiteral(
 
 const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
 
+// A picker button that is down must be told apart at a glance. Set after the
+// fonts: a style sheet stops later font changes reaching the controls.
+const QString PickerButtonLook = QStringLiteral(
+    "QToolButton { background: #f4f4f4; border: 1px solid #8c8c8c; border-radius: 2px; }"
+    "QToolButton:hover { background: #ffffff; }"
+    "QToolButton:pressed, QToolButton:checked { background: #c6d6ee; border: 1px solid #2a4f8f; }");
+
 const QColor Black(0x00, 0x00, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
 const QColor Aqua(0x00, 0xFF, 0xFF);
@@ -81,6 +88,7 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     ApplyFormFonts(this, "gothic", 12);
+    setStyleSheet(PickerButtonLook);
     m_application.setMainWindow(this);
     findButtonRows();
     connectHandlers();
