@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fluidsynth.h>
+#include <malloc.h>
 
 namespace {
 
@@ -52,4 +53,7 @@ void ReleaseAudioOutput()
         return;
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // A MIDI playback loads a soundfont of several megabytes; without this
+    // the freed pages would stay with the idle program.
+    malloc_trim(0);
 }
