@@ -13,6 +13,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
 namespace {
@@ -66,6 +67,9 @@ void selectItem(QComboBox* list, int index)
 {
     const QSignalBlocker quiet(list);
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+    // A narrow box shows the start of its text, not the end.
+    if (list->lineEdit())
+        list->lineEdit()->setCursorPosition(0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the README screenshots: the main window, with its icewm frame, of a
-configured run and of a first run after the greeting.
+configured run, of a first run after the greeting, with an alarm chosen, and
+with the settings panel open.
 
 Usage: /usr/bin/python3 tests/e2e/make_screenshots.py build/tapbell docs/
 """
@@ -15,6 +16,15 @@ import harness
 SHOTS = {
     "screenshot-configured.png": "configured",
     "screenshot-first-run.png": "first-run",
+    "screenshot-alarm-chosen.png": "alarm-chosen",
+    "screenshot-settings.png": "settings",
+}
+
+# Client positions of what the pictures click: hour 7, minute 30, the phone
+# call, and the settings button.
+CLICKS = {
+    "alarm-chosen": [(190, 59), (168, 117), (131, 177)],
+    "settings": [(534, 183)],
 }
 
 CONFIGURED_INI = ("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
@@ -30,13 +40,15 @@ def main_window(desktop, run):
 
 
 def capture(desktop, binary, kind, path):
-    run = desktop.launch(binary, ini=CONFIGURED_INI if kind == "configured" else None, faketime=CLOCK)
+    run = desktop.launch(binary, ini=None if kind == "first-run" else CONFIGURED_INI, faketime=CLOCK)
     try:
         if kind == "first-run":
             box = run.wait_window("Tapbell", what="the greeting")
             size = desktop.geometry(box)
             desktop.click(box, size.width - 50, size.height - 24)
         window = main_window(desktop, run)
+        for x, y in CLICKS.get(kind, []):
+            desktop.click(window, x, y)
         # Out of the way, so no button shows a hover highlight.
         desktop.run(["xdotool", "mousemove", "0", "0"])
         time.sleep(1.0)
