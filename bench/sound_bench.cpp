@@ -15,9 +15,9 @@
 // report on stdout, and exits non-zero when a run failed to make a sound.
 //
 // The SDL calls made inside AudioOutput and MediaPlayer are timed in place:
-// this program is linked with --wrap for them (see bench/CMakeLists.txt), so
-// the platform code runs unchanged and its own calls go through the wrappers
-// below.
+// the program finds them by name in the whole process, and this executable
+// exports timing wrappers under the same names (see bench/CMakeLists.txt), so
+// the platform code runs unchanged and its own calls go through them.
 
 #include "../tests/support/SoundFixtures.h"
 #include "AlarmState.h"
@@ -34,6 +34,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -89,50 +90,58 @@ auto timed(Phase phase, F&& call)
 
 }  // namespace
 
-extern "C" {
-int __real_SDL_InitSubSystem(Uint32 flags);
-void __real_SDL_QuitSubSystem(Uint32 flags);
-int __real_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize);
-void __real_Mix_CloseAudio(void);
-Mix_Music* __real_Mix_LoadMUSType_RW(SDL_RWops* src, Mix_MusicType type, int freesrc);
-int __real_Mix_PlayMusic(Mix_Music* music, int loops);
-int __real_Mix_HaltMusic(void);
-void __real_Mix_FreeMusic(Mix_Music* music);
+// The program finds the sound functions by name in the whole process when it
+// loads the library, so these definitions, exported from this executable, are
+// the ones it calls; each times the call and passes it on to the library's own.
+template <typename Function>
+Function libraryOwn(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
 
-int __wrap_SDL_InitSubSystem(Uint32 flags)
+extern "C" {
+int SDL_InitSubSystem(Uint32 flags)
 {
-    return timed(InitSubSystem, [&] { return __real_SDL_InitSubSystem(flags); });
+    static const auto real = libraryOwn<decltype(&::SDL_InitSubSystem)>("SDL_InitSubSystem");
+    return timed(InitSubSystem, [&] { return real(flags); });
 }
-void __wrap_SDL_QuitSubSystem(Uint32 flags)
+void SDL_QuitSubSystem(Uint32 flags)
 {
-    timed(QuitSubSystem, [&] { __real_SDL_QuitSubSystem(flags); });
+    static const auto real = libraryOwn<decltype(&::SDL_QuitSubSystem)>("SDL_QuitSubSystem");
+    timed(QuitSubSystem, [&] { real(flags); });
 }
-int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
+int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
 {
+    static const auto real = libraryOwn<decltype(&::Mix_OpenAudio)>("Mix_OpenAudio");
     ++outputOpenings;
-    return timed(OpenAudio, [&] { return __real_Mix_OpenAudio(frequency, format, channels, chunksize); });
+    return timed(OpenAudio, [&] { return real(frequency, format, channels, chunksize); });
 }
-void __wrap_Mix_CloseAudio(void)
+void Mix_CloseAudio(void)
 {
-    timed(CloseAudio, [&] { __real_Mix_CloseAudio(); });
+    static const auto real = libraryOwn<decltype(&::Mix_CloseAudio)>("Mix_CloseAudio");
+    timed(CloseAudio, [&] { real(); });
 }
-Mix_Music* __wrap_Mix_LoadMUSType_RW(SDL_RWops* src, Mix_MusicType type, int freesrc)
+Mix_Music* Mix_LoadMUSType_RW(SDL_RWops* src, Mix_MusicType type, int freesrc)
 {
-    return timed(LoadMusic, [&] { return __real_Mix_LoadMUSType_RW(src, type, freesrc); });
+    static const auto real = libraryOwn<decltype(&::Mix_LoadMUSType_RW)>("Mix_LoadMUSType_RW");
+    return timed(LoadMusic, [&] { return real(src, type, freesrc); });
 }
-int __wrap_Mix_PlayMusic(Mix_Music* music, int loops)
+int Mix_PlayMusic(Mix_Music* music, int loops)
 {
-    const int result = timed(PlayMusic, [&] { return __real_Mix_PlayMusic(music, loops); });
+    static const auto real = libraryOwn<decltype(&::Mix_PlayMusic)>("Mix_PlayMusic");
+    const int result = timed(PlayMusic, [&] { return real(music, loops); });
     playReturned = SteadyClock::now();
     return result;
 }
-int __wrap_Mix_HaltMusic(void)
+int Mix_HaltMusic(void)
 {
-    return timed(HaltMusic, [&] { return __real_Mix_HaltMusic(); });
+    static const auto real = libraryOwn<decltype(&::Mix_HaltMusic)>("Mix_HaltMusic");
+    return timed(HaltMusic, [&] { return real(); });
 }
-void __wrap_Mix_FreeMusic(Mix_Music* music)
+void Mix_FreeMusic(Mix_Music* music)
 {
-    timed(FreeMusic, [&] { __real_Mix_FreeMusic(music); });
+    static const auto real = libraryOwn<decltype(&::Mix_FreeMusic)>("Mix_FreeMusic");
+    timed(FreeMusic, [&] { real(music); });
 }
 }
 

@@ -1,8 +1,7 @@
 #include "AudioOutput.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <fluidsynth.h>
+#include "SoundLibrary.h"
+
 #include <malloc.h>
 
 namespace {
@@ -15,17 +14,19 @@ constexpr int BufferFrames = 512;
 
 void ignoreSynthLog(int, const char*, void*) {}
 
-void prepareLibrariesOnce()
+void prepareOnce(const SoundLibrary& sound)
 {
     static bool prepared = false;
     if (prepared)
         return;
     prepared = true;
     // SIGINT and SIGTERM must still end the program.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sound.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The MIDI synthesiser reports every soundfont detail on stderr.
-    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
-        fluid_set_log_function(level, ignoreSynthLog, nullptr);
+    if (sound.SetSynthLogFunction) {
+        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+            sound.SetSynthLogFunction(level, ignoreSynthLog, nullptr);
+    }
 }
 
 }  // namespace
@@ -36,11 +37,14 @@ bool AcquireAudioOutput()
         ++users;
         return true;
     }
-    prepareLibrariesOnce();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    const SoundLibrary* sound = Sound();
+    if (!sound)
         return false;
-    if (Mix_OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, BufferFrames) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    prepareOnce(*sound);
+    if (sound->InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (sound->OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, BufferFrames) != 0) {
+        sound->QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     users = 1;
@@ -51,8 +55,8 @@ void ReleaseAudioOutput()
 {
     if (users == 0 || --users > 0)
         return;
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sound()->CloseAudio();
+    Sound()->QuitSubSystem(SDL_INIT_AUDIO);
     // A MIDI playback loads a soundfont of several megabytes; without this
     // the freed pages would stay with the idle program.
     malloc_trim(0);

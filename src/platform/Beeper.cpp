@@ -1,11 +1,10 @@
 #include "Beeper.h"
 
 #include "AudioOutput.h"
+#include "SoundLibrary.h"
 
 #include <QByteArray>
 #include <QtEndian>
-
-#include <SDL_mixer.h>
 
 #include <cmath>
 #include <numbers>
@@ -72,13 +71,14 @@ void SystemBeeper::beep()
         if (!AcquireAudioOutput())
             return;
         static const QByteArray wave = toneWave();
-        m_tone = Mix_LoadWAV_RW(SDL_RWFromConstMem(wave.constData(), int(wave.size())), 1);
+        const SoundLibrary& sound = *Sound();
+        m_tone = sound.LoadWAV_RW(sound.RWFromConstMem(wave.constData(), int(wave.size())), 1);
         if (!m_tone) {
             ReleaseAudioOutput();
             return;
         }
     }
-    Mix_PlayChannel(-1, m_tone, 0);
+    Sound()->PlayChannelTimed(-1, m_tone, 0, -1);
     m_releaseTimer.start();
 }
 
@@ -87,8 +87,8 @@ void SystemBeeper::releaseOutput()
     m_releaseTimer.stop();
     if (!m_tone)
         return;
-    Mix_HaltChannel(-1);
-    Mix_FreeChunk(m_tone);
+    Sound()->HaltChannel(-1);
+    Sound()->FreeChunk(m_tone);
     m_tone = nullptr;
     ReleaseAudioOutput();
 }

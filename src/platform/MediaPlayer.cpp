@@ -1,12 +1,11 @@
 #include "MediaPlayer.h"
 
 #include "AudioOutput.h"
+#include "SoundLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-
-#include <SDL_mixer.h>
 
 #include <atomic>
 
@@ -66,11 +65,13 @@ void MediaPlayer::Open()
     if (!AcquireAudioOutput())
         throw MediaError("no sound output");
 
-    SDL_RWops* source = SDL_RWFromFile(QFile::encodeName(FileName).constData(), "rb");
-    Mix_Music* music = source ? Mix_LoadMUSType_RW(source, kind == DeviceKind::Wave ? MUS_WAV : MUS_MID, 1) : nullptr;
+    const SoundLibrary& sound = *Sound();  // there once the output is
+    SDL_RWops* source = sound.RWFromFile(QFile::encodeName(FileName).constData(), "rb");
+    Mix_Music* music = source ? sound.LoadMUSType_RW(source, kind == DeviceKind::Wave ? MUS_WAV : MUS_MID, 1) : nullptr;
     if (!music) {
+        const std::string reason = sound.GetError();
         ReleaseAudioOutput();
-        throw MediaError(Mix_GetError());
+        throw MediaError(reason);
     }
     m_music = music;
 }
@@ -82,19 +83,20 @@ void MediaPlayer::Play()
     m_playback += 1;
     currentPlayer = this;
     currentPlayback = m_playback;
-    Mix_HookMusicFinished(&MediaPlayer::musicFinished);
+    Sound()->HookMusicFinished(&MediaPlayer::musicFinished);
     // A refused play leaves the device open without a notification; the
     // next Close or Open releases it.
-    Mix_PlayMusic(m_music, 0);
+    Sound()->PlayMusic(m_music, 0);
 }
 
 void MediaPlayer::Close()
 {
     if (!m_music)
         return;
-    Mix_HaltMusic();
-    Mix_HookMusicFinished(nullptr);
-    Mix_FreeMusic(m_music);
+    const SoundLibrary& sound = *Sound();
+    sound.HaltMusic();
+    sound.HookMusicFinished(nullptr);
+    sound.FreeMusic(m_music);
     m_music = nullptr;
     if (currentPlayer == this)
         currentPlayer = nullptr;

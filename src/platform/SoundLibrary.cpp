@@ -1,0 +1,50 @@
+#include "SoundLibrary.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+template <typename Function>
+bool resolve(Function& function, const char* name)
+{
+    // Looked up in the whole process, so a program that provides its own
+    // (a benchmark timing the calls) is heard first.
+    function = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    return function != nullptr;
+}
+
+const SoundLibrary* load()
+{
+    if (!dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_GLOBAL))
+        return nullptr;
+    static SoundLibrary library;
+    const bool complete = resolve(library.SetHint, "SDL_SetHint")
+        && resolve(library.InitSubSystem, "SDL_InitSubSystem")
+        && resolve(library.QuitSubSystem, "SDL_QuitSubSystem")
+        && resolve(library.GetError, "SDL_GetError")
+        && resolve(library.RWFromFile, "SDL_RWFromFile")
+        && resolve(library.RWFromConstMem, "SDL_RWFromConstMem")
+        && resolve(library.OpenAudio, "Mix_OpenAudio")
+        && resolve(library.CloseAudio, "Mix_CloseAudio")
+        && resolve(library.LoadMUSType_RW, "Mix_LoadMUSType_RW")
+        && resolve(library.FreeMusic, "Mix_FreeMusic")
+        && resolve(library.PlayMusic, "Mix_PlayMusic")
+        && resolve(library.HaltMusic, "Mix_HaltMusic")
+        && resolve(library.HookMusicFinished, "Mix_HookMusicFinished")
+        && resolve(library.LoadWAV_RW, "Mix_LoadWAV_RW")
+        && resolve(library.PlayChannelTimed, "Mix_PlayChannelTimed")
+        && resolve(library.HaltChannel, "Mix_HaltChannel")
+        && resolve(library.FreeChunk, "Mix_FreeChunk");
+    if (!complete)
+        return nullptr;
+    resolve(library.SetSynthLogFunction, "fluid_set_log_function");
+    return &library;
+}
+
+}  // namespace
+
+const SoundLibrary* Sound()
+{
+    static const SoundLibrary* const library = load();
+    return library;
+}
