@@ -47,9 +47,13 @@ private Q_SLOTS:
 
         const std::vector<double> starts = fixtures::burstStarts(fixtures::readCapture(capturePath));
         QCOMPARE(int(starts.size()), beepCount + 1);
+        // One second apart on average; a busy machine may delay one beep
+        // against the captured stream, but not by a quarter second.
+        const double meanGap = (starts.back() - starts.front()) / beepCount;
+        QVERIFY2(meanGap > 0.95 && meanGap < 1.05, qPrintable(QStringLiteral("beeps came %1 s apart").arg(meanGap)));
         for (size_t i = 1; i < starts.size(); ++i) {
             const double gap = starts[i] - starts[i - 1];
-            QVERIFY2(gap > 0.9 && gap < 1.1, qPrintable(QStringLiteral("beep %1 came %2 s after the one before").arg(i + 1).arg(gap)));
+            QVERIFY2(gap > 0.75 && gap < 1.25, qPrintable(QStringLiteral("beep %1 came %2 s after the one before").arg(i + 1).arg(gap)));
         }
     }
 };
