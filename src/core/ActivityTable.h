@@ -8,13 +8,9 @@
 struct Activity {
     int number;
     QString label;      // caption under the button; also the command-line word
-    QString picture;    // resource path of its 32 x 32 picture
     QString voiceFile;  // spoken alarm, looked for in the program directory
 };
 
 inline constexpr int ActivityCount = 8;
 
 const std::array<Activity, ActivityCount>& ActivityTable();
-
-// The row of the given number, or nullptr when there is none.
-const Activity* FindActivity(int number);

@@ -8,6 +8,7 @@
 #include "ClickNotifier.h"
 #include "Clock.h"
 #include "FormFonts.h"
+#include "PickerButtonStyle.h"
 #include "ProgramFiles.h"
 #include "Settings.h"
 
@@ -28,13 +29,6 @@ const QString PhotoCaption = QStringLiteral(
     "  その中の一つ、フンザ地方にあるカリーマーバードの村を’９４に訪れた時に出会った少女です．");
 
 const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
-
-// A picker button that is down must be told apart at a glance. Set after the
-// fonts: a style sheet stops later font changes reaching the controls.
-const QString PickerButtonLook = QStringLiteral(
-    "QToolButton { background: #f4f4f4; border: 1px solid #8c8c8c; border-radius: 2px; }"
-    "QToolButton:hover { background: #ffffff; }"
-    "QToolButton:pressed, QToolButton:checked { background: #c6d6ee; border: 1px solid #2a4f8f; }");
 
 const QColor Black(0x00, 0x00, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
@@ -92,9 +86,9 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     ApplyFormFonts(this, "gothic", 12);
-    setStyleSheet(PickerButtonLook);
     m_application.setMainWindow(this);
     findButtonRows();
+    showActivities();
     connectHandlers();
     FormCreate();
 }
@@ -102,19 +96,36 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
 // Rows of like buttons are known by a prefix and their number.
 void TMainForm::findButtonRows()
 {
-    const auto find = [this](const QString& prefix, auto& row) {
-        for (size_t i = 0; i < row.size(); ++i)
+    auto* pickerStyle = new PickerButtonStyle;
+    pickerStyle->setParent(this);
+    const auto find = [this, pickerStyle](const QString& prefix, auto& row) {
+        for (size_t i = 0; i < row.size(); ++i) {
             row[i] = findChild<QToolButton*>(prefix + QString::number(i + 1));
+            row[i]->setStyle(pickerStyle);
+        }
     };
     find(QStringLiteral("SpeedButton"), m_hourButtons);
     find(QStringLiteral("SpeedButtonM"), m_minuteButtons);
     find(QStringLiteral("SpeedButtonD"), m_activityButtons);
 }
 
+// Each activity's caption, and the name a screen reader gives its button and
+// its picture, come from the activity table.
+void TMainForm::showActivities()
+{
+    for (const Activity& activity : ActivityTable()) {
+        findChild<QLabel*>(QStringLiteral("LabelD%1").arg(activity.number))->setText(activity.label);
+        m_activityButtons[size_t(activity.number - 1)]->setAccessibleName(activity.label);
+        findChild<QLabel*>(QStringLiteral("DoImage%1").arg(activity.number))->setAccessibleName(activity.label);
+    }
+}
+
+namespace {
+
 // In each row at most one button is down, and a click on the down button
 // puts it up, so the whole row may be up. The row's handler then reads every button.
 template <size_t N>
-static void connectButtonRow(TMainForm* form, const std::array<QToolButton*, N>& row, void (TMainForm::*handler)())
+void connectButtonRow(TMainForm* form, const std::array<QToolButton*, N>& row, void (TMainForm::*handler)())
 {
     for (QToolButton* button : row) {
         QObject::connect(button, &QToolButton::clicked, form, [form, row, button, handler] {
@@ -128,6 +139,8 @@ static void connectButtonRow(TMainForm* form, const std::array<QToolButton*, N>&
         });
     }
 }
+
+}  // namespace
 
 void TMainForm::connectHandlers()
 {
@@ -504,10 +517,9 @@ void TMainForm::playMidi()
 // result is the directory itself, which is no file.
 QString TMainForm::ActivityVoiceFile() const
 {
-    for (const Activity& activity : ActivityTable()) {
-        const auto* button = findChild<QToolButton*>(QStringLiteral("SpeedButtonD%1").arg(activity.number));
-        if (button->isChecked())
-            return FileInDirectory(m_programDirectory, activity.voiceFile);
+    for (size_t i = 0; i < m_activityButtons.size(); ++i) {
+        if (m_activityButtons[i]->isChecked())
+            return FileInDirectory(m_programDirectory, ActivityTable()[i].voiceFile);
     }
     return m_programDirectory;
 }

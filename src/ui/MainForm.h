@@ -61,6 +61,7 @@ public:
 
 private:
     void findButtonRows();
+    void showActivities();
     void connectHandlers();
     void showSettingsInControls();
     void showPlanTime();

@@ -154,6 +154,20 @@ private Q_SLOTS:
                 || fixtures::rms(samples) < fixtures::SilenceRms);
     }
 
+    // Without a sound card the output cannot open: silence, and no hang.
+    void noSoundOutputMeansSilence()
+    {
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
+        MediaPlayer player;
+        player.FileName = path(QStringLiteral("tone.wav"));
+        QVERIFY_THROWS_EXCEPTION(MediaError, player.Open());
+        QVERIFY(!player.isOpen());
+        SystemBeeper beeper;
+        beeper.beep();
+        qputenv("SDL_AUDIODRIVER", "disk");
+        QVERIFY(!QFile::exists(capturePath()));
+    }
+
     void beepIsATone()
     {
         {

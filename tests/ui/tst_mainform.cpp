@@ -220,7 +220,9 @@ private Q_SLOTS:
             QCOMPARE(button->size(), QSize(38, 38));
             QCOMPARE(button->accessibleName(), QString::fromUtf8(labels[n - 1]));
             QCOMPARE(control<QLabel>((QStringLiteral("LabelD%1").arg(n)))->text(), QString::fromUtf8(labels[n - 1]));
-            QVERIFY(!control<QLabel>((QStringLiteral("DoImage%1").arg(n)))->pixmap().isNull());
+            auto* picture = control<QLabel>((QStringLiteral("DoImage%1").arg(n)));
+            QVERIFY(!picture->pixmap().isNull());
+            QCOMPARE(picture->accessibleName(), QString::fromUtf8(labels[n - 1]));
         }
     }
 
