@@ -104,9 +104,11 @@ Memory, $cycles open / play / close cycles of a MediaPlayer (goal: VmRSS after $
   buffer is printed too (its frame).
 - The hook is registered once, before the first run, while no output is open; SDL_mixer keeps it across
   \`Mix_CloseAudio\` / \`Mix_OpenAudio\`: each section says in how many runs it fired.
-- The phases are the program's own SDL calls, timed in place: the benchmark is linked with \`--wrap\` for
-  \`SDL_InitSubSystem\`, \`Mix_OpenAudio\`, \`Mix_LoadMUSType_RW\`, \`Mix_PlayMusic\` and the closing calls, so
-  \`AudioOutput\` and \`MediaPlayer\` run unchanged.
+- The phases are the program's own SDL calls, timed in place: the program finds its sound functions by name
+  in the whole process, and the benchmark exports timing wrappers for \`SDL_InitSubSystem\`, \`Mix_OpenAudio\`,
+  \`Mix_LoadMUSType_RW\`, \`Mix_PlayMusic\` and the closing calls under the same names, so \`AudioOutput\` and
+  \`MediaPlayer\` run unchanged. The benchmark links SDL2_mixer itself, so the library's one-time load
+  (which the program does on its first sound, about 18 ms on this machine) is not in these figures.
 - Not included: whatever a real sound card adds after the driver (its buffer, the sound server). The disk and
   dummy drivers take each buffer as soon as it is mixed, then sleep for one buffer period (512 frames,
   11.6 ms) before mixing the next. On closing, SDL's audio thread sleeps two more buffer periods to let the
