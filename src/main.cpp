@@ -8,6 +8,8 @@
 #include "MsgForm.h"
 #include "ProgramFiles.h"
 
+#include <QIcon>
+
 #include <cstdio>
 
 namespace {
@@ -38,6 +40,7 @@ int main(int argc, char** argv)
 
     Application application(argc, argv);
     application.setTitle(QStringLiteral("Tapbell"));
+    application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.bmp")));
 
     AlarmState alarmState;
     SystemBeeper beeper;
