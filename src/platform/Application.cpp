@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
