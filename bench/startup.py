@@ -309,8 +309,8 @@ def main():
             sign = "+" if lower else ""
             return f"| {label} | {cells[0]:{sign}.1f} | {cells[1]:{sign}.1f} | {cells[2]:{sign}.2f} |"
         layers = "\n".join([layer("Qt and fonts (floor)", "floor"),
-                            layer("audio stack linked (floor+audio minus floor)", "floor+audio", "floor"),
-                            layer("Tapbell's own window (Tapbell minus floor+audio)", "tapbell", "floor+audio")])
+                            layer("Tapbell's own window (Tapbell minus floor)", "tapbell", "floor"),
+                            layer("audio stack, if it were linked (floor+audio minus floor)", "floor+audio", "floor")])
         rows = "\n".join(
             "| " + " | ".join([str(i)] + [f"{r['mapped_ms']:.2f} / {r['cpu_ms']:.2f} / {r['rss_mb']:.2f}"
                                           for r in runs]) + " |"
