@@ -13,6 +13,7 @@ constexpr int SampleRate = 44100;
 constexpr int BufferFrames = 512;
 
 void ignoreSynthLog(int, const char*, void*) {}
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 void prepareOnce(const SoundLibrary& sound)
 {
@@ -22,6 +23,10 @@ void prepareOnce(const SoundLibrary& sound)
     prepared = true;
     // SIGINT and SIGTERM must still end the program.
     sound.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without a sound card ALSA explains at length on stderr; the alarm is
+    // silent then, and nothing needs saying.
+    if (sound.SetAlsaErrorHandler)
+        sound.SetAlsaErrorHandler(ignoreAlsaError);
     // The MIDI synthesiser reports every soundfont detail on stderr.
     if (sound.SetSynthLogFunction) {
         for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)

@@ -38,6 +38,8 @@ const SoundLibrary* load()
     if (!complete)
         return nullptr;
     resolve(library.SetSynthLogFunction, "fluid_set_log_function");
+    if (dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL))
+        resolve(library.SetAlsaErrorHandler, "snd_lib_error_set_handler");
     return &library;
 }
 

@@ -26,6 +26,8 @@ struct SoundLibrary {
     decltype(&::Mix_HaltChannel) HaltChannel;
     decltype(&::Mix_FreeChunk) FreeChunk;
     decltype(&::fluid_set_log_function) SetSynthLogFunction;  // none when the mixer has no synthesiser
+    // ALSA's snd_lib_error_set_handler, none without ALSA.
+    int (*SetAlsaErrorHandler)(void (*handler)(const char*, int, const char*, int, const char*, ...));
 };
 
 // The library, loaded on the first call; nullptr when it cannot be loaded,
