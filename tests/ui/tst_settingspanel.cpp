@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -257,6 +258,28 @@ private Q_SLOTS:
         QCOMPARE(offered, QStringList{chosen});
         QCOMPARE(m_state.MidiPath, QString());
         QCOMPARE(control<QLineEdit>(QStringLiteral("MidiEdit"))->text(), QString());
+    }
+
+    // File names from the original platform ignore case: "*.WAV" finds chime.wav too.
+    void fileDialogFilterIgnoresCase()
+    {
+        createShownForm(Saved);
+        for (const char* name : {"chime.wav", "LOUD.WAV", "Mixed.Wav", "song.mid", "notes.txt"})
+            QVERIFY(touchFile(programDirectory() + QLatin1String(name)));
+
+        QStringList listed;
+        whenNextBoxOpens([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            files->setDirectory(programDirectory());
+            auto* view = files->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            QTRY_VERIFY_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()) >= 3, 5000);
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            dialog->reject();
+        });
+        click(QStringLiteral("WaveSpeedButton"));
+        listed.sort();
+        QCOMPARE(listed, (QStringList{QStringLiteral("LOUD.WAV"), QStringLiteral("Mixed.Wav"), QStringLiteral("chime.wav")}));
     }
 
     void keyboardOrderAndFocus()
