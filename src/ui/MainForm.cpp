@@ -247,10 +247,7 @@ void TMainForm::SpeedButton1Click()
             setButtonTextColor(button, Blue);
         }
     }
-    UpdatePlanColor();
-    showPlanTime();
-    ui.ClearSpeedButton->setEnabled(true);
-    enableStartWhenComplete();
+    showPickedTime();
 }
 
 void TMainForm::SpeedButtonM1Click()
@@ -263,10 +260,7 @@ void TMainForm::SpeedButtonM1Click()
             setButtonTextColor(button, Blue);
         }
     }
-    UpdatePlanColor();
-    showPlanTime();
-    ui.ClearSpeedButton->setEnabled(true);
-    enableStartWhenComplete();
+    showPickedTime();
 }
 
 void TMainForm::SpeedButtonD1Click()
@@ -281,10 +275,14 @@ void TMainForm::SpeedButtonD1Click()
     enableStartWhenComplete();
 }
 
-void TMainForm::showPlanTime()
+// What follows picking an hour or a minute, even when it put the down button up.
+void TMainForm::showPickedTime()
 {
+    UpdatePlanColor();
     ui.PlanTimePanel1->setText(m_state.AlarmHourLabel + QLatin1Char(':') + m_state.AlarmMinute);
     ui.PlanTimePanel2->setText(m_state.AlarmHour + QLatin1Char(':') + m_state.AlarmMinute);
+    ui.ClearSpeedButton->setEnabled(true);
+    enableStartWhenComplete();
 }
 
 void TMainForm::enableStartWhenComplete()

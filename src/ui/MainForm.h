@@ -64,7 +64,7 @@ private:
     void showActivities();
     void connectHandlers();
     void showSettingsInControls();
-    void showPlanTime();
+    void showPickedTime();
     void enableStartWhenComplete();
     void checkIntervalButton(int index);
     void saveSettingsOrSayItFailed();
