@@ -7,8 +7,8 @@ Run it as
 
 It writes resources/icon.bmp, resources/activity1.bmp .. activity8.bmp
 (32 x 32, 16 colours) and resources/photo.bmp (141 x 198, 256 colours).
-Only the standard library is used and every random choice comes from a fixed
-seed, so each run produces the same bytes.
+Only the standard library is used and every random choice comes from one fixed
+starting value, so each run produces the same bytes.
 """
 
 import math
