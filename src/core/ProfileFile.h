@@ -17,8 +17,6 @@ public:
 
     explicit ProfileFile(QString path);
 
-    const QString& path() const { return m_path; }
-
     // The key's value without the blanks and quotes around it, cut to
     // MaxValueLength bytes; defaultValue when the file, section or key is missing.
     QByteArray readString(QByteArrayView section, QByteArrayView key,

@@ -25,7 +25,6 @@ public:
 
     // The first window made is the main window; closing it ends the program.
     void setMainWindow(QWidget* window);
-    QWidget* mainWindow() const { return m_mainWindow; }
 
     // Runs whenever the minimised program is restored.
     void setOnRestore(std::function<void()> handler) { m_onRestore = std::move(handler); }

@@ -11,12 +11,6 @@ QStringList familiesOf(const QString& face)
         return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")};
     if (face == QLatin1String("serif"))
         return {QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho")};
-    if (face == QLatin1String("arial"))
-        return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
-    if (face == QLatin1String("sans"))
-        return {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")};
-    if (face == QLatin1String("system"))
-        return {QStringLiteral("System"), QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")};
     return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")};
 }
 
