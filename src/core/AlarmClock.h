@@ -1,0 +1,47 @@
+#pragma once
+
+#include "AlarmState.h"
+
+#include <QString>
+#include <QTime>
+
+// What the one-second tick shows and decides, as functions of the alarm
+// state and the time of day passed in.
+
+// The two clock panels and the day bar for one time of day.
+struct ClockFace {
+    QString twelveHour;      // "AM 12:05" at 00:05, "PM 01:07" at 13:07
+    QString twentyFourHour;  // "00:05", "13:07": the form the alarm is compared in
+    int dayBar = 0;          // 5 at 00:00 up to 964 at 23:59, on a bar that ends at 960
+};
+
+ClockFace ClockFaceAt(QTime now);
+
+// Time from now to the alarm's next hh:mm:00, modulo a day, as "hh:mm:ss",
+// fractions of a second cut off: 22:00:00.5 to 06:00 leaves "07:59:59".
+QString RemainingTimeText(const QString& alarmHour, const QString& alarmMinute, QTime now);
+
+enum class TickAction {
+    Nothing,  // not armed, not complete, or no warning due
+    Warn,     // an interval warning is due, with `remaining`
+    Fire,     // the alarm minute has come
+};
+
+struct TickDecision {
+    TickAction action = TickAction::Nothing;
+    QString remaining;  // "hh:mm:ss", with Warn only
+};
+
+// The tick's decision. A warning is due only in the tick whose remaining
+// text stands exactly on a 30- or 60-minute mark, never in the last minute.
+TickDecision DecideTick(const AlarmState& state, QTime now);
+
+struct AlarmTime {
+    QString hour;    // "00" to "23"
+    QString minute;  // "00" to "59"
+};
+
+// The alarm `waitMinutes` after the time that has just rung, wrapping past
+// midnight. Any integer wait gives a valid time, so a hand-edited settings
+// file cannot make the alarm unreachable.
+AlarmTime SnoozedAlarmTime(const QString& alarmHour, const QString& alarmMinute, int waitMinutes);

@@ -1,0 +1,23 @@
+#include "AlarmSound.h"
+
+AlarmSound ChooseAlarmSound(int soundMode, const QString& voiceFile, const QString& wavePath, const QString& midiPath)
+{
+    AlarmSound sound;
+    switch (soundMode) {
+    case 1:
+        sound.beeps = true;
+        break;
+    case 2:
+        sound.files = QStringList{voiceFile, wavePath};
+        sound.beeps = true;
+        break;
+    case 3:
+        sound.files = QStringList{midiPath};
+        sound.beeps = true;
+        break;
+    default:
+        break;
+    }
+    sound.files.removeAll(QString());
+    return sound;
+}

@@ -1,0 +1,205 @@
+#include "AlarmClock.h"
+#include "AlarmSound.h"
+#include "IntervalWarning.h"
+
+#include <QTest>
+
+class TestAlarmClock : public QObject {
+    Q_OBJECT
+
+    static AlarmState armed(const char* hour, const char* minute, int intervalMode)
+    {
+        AlarmState state;
+        state.AlarmHour = QLatin1String(hour);
+        state.AlarmMinute = QLatin1String(minute);
+        state.AlarmActivity = QStringLiteral("3");
+        state.IntervalMode = intervalMode;
+        state.AlarmArmed = true;
+        return state;
+    }
+
+private Q_SLOTS:
+    void clockFace_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("twelveHour");
+        QTest::addColumn<QString>("twentyFourHour");
+        QTest::addColumn<int>("dayBar");
+        QTest::newRow("00:00") << QTime(0, 0) << "AM 12:00" << "00:00" << 5;
+        QTest::newRow("00:05") << QTime(0, 5, 59, 999) << "AM 12:05" << "00:05" << 8;
+        QTest::newRow("11:59") << QTime(11, 59) << "AM 11:59" << "11:59" << 484;
+        QTest::newRow("12:00") << QTime(12, 0) << "PM 12:00" << "12:00" << 485;
+        QTest::newRow("13:07") << QTime(13, 7) << "PM 01:07" << "13:07" << 530;
+        QTest::newRow("23:53") << QTime(23, 53) << "PM 11:53" << "23:53" << 960;
+        QTest::newRow("23:59") << QTime(23, 59, 59) << "PM 11:59" << "23:59" << 964;
+    }
+
+    void clockFace()
+    {
+        QFETCH(QTime, now);
+        const ClockFace face = ClockFaceAt(now);
+        QTEST(face.twelveHour, "twelveHour");
+        QTEST(face.twentyFourHour, "twentyFourHour");
+        QTEST(face.dayBar, "dayBar");
+    }
+
+    void remainingTime_data()
+    {
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("minute");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("next day, fraction cut off") << "06" << "00" << QTime(22, 0, 0, 500) << "07:59:59";
+        QTest::newRow("later today") << "08" << "00" << QTime(7, 29, 59, 5) << "00:30:00";
+        QTest::newRow("just past the minute") << "07" << "30" << QTime(7, 30, 0, 1) << "23:59:59";
+        QTest::newRow("on the minute") << "07" << "30" << QTime(7, 30) << "00:00:00";
+        QTest::newRow("midnight alarm") << "00" << "00" << QTime(23, 59, 0) << "00:01:00";
+    }
+
+    void remainingTime()
+    {
+        QFETCH(QString, hour);
+        QFETCH(QString, minute);
+        QFETCH(QTime, now);
+        QTEST(RemainingTimeText(hour, minute, now), "remaining");
+    }
+
+    // One tick a second, a few milliseconds after it turns, from `from` up to
+    // the alarm: the remaining texts of the warnings given.
+    void warningsOnTheWay_data()
+    {
+        QTest::addColumn<int>("intervalMode");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("every 30 minutes") << 1
+            << QStringList{"02:30:00", "02:00:00", "01:30:00", "01:00:00", "00:30:00"};
+        QTest::newRow("every 60 minutes") << 2 << QStringList{"02:00:00", "01:00:00"};
+        QTest::newRow("none") << 0 << QStringList{};
+        QTest::newRow("unknown mode") << 3 << QStringList{};
+        QTest::newRow("negative mode") << -1 << QStringList{};
+    }
+
+    void warningsOnTheWay()
+    {
+        QFETCH(int, intervalMode);
+        const AlarmState state = armed("08", "00", intervalMode);
+        QStringList warnings;
+        int fired = 0;
+        for (QTime now(5, 10, 0, 7); now < QTime(8, 0, 1); now = now.addSecs(1)) {
+            const TickDecision decision = DecideTick(state, now);
+            if (decision.action == TickAction::Warn)
+                warnings << decision.remaining;
+            else if (decision.action == TickAction::Fire)
+                ++fired;
+            else
+                QVERIFY(decision.remaining.isEmpty());
+        }
+        QTEST(warnings, "warnings");
+        QCOMPARE(fired, 1);  // this state is never disarmed, so only 08:00:00.007 is in the minute
+    }
+
+    void tickDecision_data()
+    {
+        QTest::addColumn<QString>("activity");
+        QTest::addColumn<bool>("armedFlag");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<int>("action");
+        const int nothing = int(TickAction::Nothing), warn = int(TickAction::Warn), fire = int(TickAction::Fire);
+        QTest::newRow("first second of the minute") << "3" << true << QTime(8, 0, 0) << fire;
+        QTest::newRow("last second of the minute") << "3" << true << QTime(8, 0, 59, 999) << fire;
+        QTest::newRow("the minute after") << "3" << true << QTime(8, 1, 0) << nothing;
+        QTest::newRow("last second before: no warning") << "3" << true << QTime(7, 59, 0, 500) << nothing;
+        QTest::newRow("half-hour mark") << "3" << true << QTime(7, 29, 59, 500) << warn;
+        QTest::newRow("not armed") << "3" << false << QTime(8, 0) << nothing;
+        QTest::newRow("no activity") << "??" << true << QTime(8, 0) << nothing;
+        QTest::newRow("next day's mark") << "3" << true << QTime(8, 29, 59, 500) << warn;
+    }
+
+    void tickDecision()
+    {
+        QFETCH(QString, activity);
+        QFETCH(bool, armedFlag);
+        QFETCH(QTime, now);
+        QFETCH(int, action);
+        AlarmState state = armed("08", "00", 1);
+        state.AlarmActivity = activity;
+        state.AlarmArmed = armedFlag;
+        QCOMPARE(int(DecideTick(state, now).action), action);
+    }
+
+    void warningLines_data()
+    {
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("30 minutes") << "00:30:00" << "「電話」まで、あと00:30ですよ．" << "そろそろ時間だね．大丈夫？";
+        QTest::newRow("one hour") << "01:00:00" << "「電話」まで、あと01:00ですよ．" << "時間が近づいてきたよ．準備ＯＫ？";
+        QTest::newRow("90 minutes") << "01:30:00" << "「電話」まで、あと01:30ですよ．" << "";
+        QTest::newRow("two hours") << "02:00:00" << "「電話」まで、あと02:00ですよ．" << "まだゆとりがあると思うな．";
+        QTest::newRow("three hours") << "03:00:00" << "「電話」まで、あと03:00ですよ．" << "";
+        QTest::newRow("23:30") << "23:30:00" << "「電話」まで、あと23:30ですよ．" << "";
+    }
+
+    void warningLines()
+    {
+        QFETCH(QString, remaining);
+        QTEST(WarningFirstLine(QStringLiteral("電話"), remaining), "first");
+        QTEST(WarningSecondLine(remaining), "second");
+    }
+
+    void snooze_data()
+    {
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("minute");
+        QTest::addColumn<int>("wait");
+        QTest::addColumn<QString>("newHour");
+        QTest::addColumn<QString>("newMinute");
+        QTest::newRow("07:30 + 3") << "07" << "30" << 3 << "07" << "33";
+        QTest::newRow("23:58 + 3 wraps") << "23" << "58" << 3 << "00" << "01";
+        QTest::newRow("into the next hour") << "09" << "55" << 9 << "10" << "04";
+        QTest::newRow("wait 0") << "07" << "30" << 0 << "07" << "30";
+        QTest::newRow("wait -5") << "07" << "30" << -5 << "07" << "25";
+        QTest::newRow("wait -5 before midnight") << "00" << "02" << -5 << "23" << "57";
+        // 2147483647 minutes are 1491308 days and 127 minutes
+        QTest::newRow("wait 2147483647") << "07" << "30" << 2147483647 << "09" << "37";
+        QTest::newRow("wait -2147483648") << "07" << "30" << int(-2147483648LL) << "05" << "22";
+    }
+
+    void snooze()
+    {
+        QFETCH(QString, hour);
+        QFETCH(QString, minute);
+        QFETCH(int, wait);
+        const AlarmTime snoozed = SnoozedAlarmTime(hour, minute, wait);
+        QTEST(snoozed.hour, "newHour");
+        QTEST(snoozed.minute, "newMinute");
+    }
+
+    void soundChoice_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("wave");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("beeps");
+        QTest::newRow("silent") << 0 << "/v.wav" << "/w.wav" << QStringList{} << false;
+        QTest::newRow("beeps") << 1 << "/v.wav" << "/w.wav" << QStringList{} << true;
+        QTest::newRow("voice, then WavePath, then beeps") << 2 << "/v.wav" << "/w.wav" << QStringList{"/v.wav", "/w.wav"} << true;
+        QTest::newRow("no voice file") << 2 << "" << "/w.wav" << QStringList{"/w.wav"} << true;
+        QTest::newRow("nothing named: beeps") << 2 << "" << "" << QStringList{} << true;
+        QTest::newRow("MIDI, then beeps") << 3 << "/v.wav" << "/w.wav" << QStringList{"/m.mid"} << true;
+        QTest::newRow("unknown mode") << 7 << "/v.wav" << "/w.wav" << QStringList{} << false;
+    }
+
+    void soundChoice()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, voice);
+        QFETCH(QString, wave);
+        const AlarmSound sound = ChooseAlarmSound(mode, voice, wave, QStringLiteral("/m.mid"));
+        QTEST(sound.files, "files");
+        QTEST(sound.beeps, "beeps");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlarmClock)
+#include "tst_alarmclock.moc"
