@@ -24,6 +24,7 @@
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
+#include "SecondTicker.h"
 #include "MainForm.h"
 #include "MediaPlayer.h"
 
@@ -295,7 +296,8 @@ int latency(int argc, char** argv, bool midi, int runs)
     AlarmState state;
     NoBeeper beeper;
     SystemClock clock;
-    TMainForm form(application, state, programDir.path() + QLatin1Char('/'), beeper, clock);
+    SecondTicker alarmTimer;
+    TMainForm form(application, state, programDir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
     state.SoundMode = midi ? 3 : 2;
     state.WavePath = files.wave;
     state.MidiPath = files.midi;

@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "MsgForm.h"
 #include "ProgramFiles.h"
+#include "SecondTicker.h"
 
 #include <QIcon>
 
@@ -45,10 +46,12 @@ int main(int argc, char** argv)
     AlarmState alarmState;
     SystemBeeper beeper;
     SystemClock clock;
-    TMainForm MainForm(application, alarmState, ProgramDirectory(), beeper, clock);
+    SecondTicker alarmTimer;
+    TMainForm MainForm(application, alarmState, ProgramDirectory(), beeper, clock, alarmTimer);
     TInfoDlg InfoDlg;
     TMsgForm MsgForm;
     TIntDlg IntDlg;
+    MainForm.setIntervalWarningBox(&IntDlg);
 
     return application.run();
 }

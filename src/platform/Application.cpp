@@ -27,6 +27,12 @@ void Application::minimizeToTaskbar()
     m_mainWindow->showMinimized();
 }
 
+void Application::restoreFromTaskbar()
+{
+    if (m_mainWindow && m_minimizedToTaskbar)
+        m_mainWindow->showNormal();
+}
+
 void Application::setMainWindow(QWidget* window)
 {
     m_mainWindow = window;
@@ -69,15 +75,22 @@ Application::Answer Application::askYesNoCancel(const QString& title, const QStr
     return Answer::Cancel;
 }
 
+void Application::showError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 // An error that escapes an event handler is shown, and the program goes on.
 bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, m_title, QString::fromLocal8Bit(error.what()));
+        showError(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        QMessageBox::critical(nullptr, m_title, tr("Unexpected error"));
+        showError(tr("Unexpected error"));
     }
     return false;
 }

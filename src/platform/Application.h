@@ -32,6 +32,9 @@ public:
     // Minimises the whole program to its taskbar entry, which then reads the
     // application title. Nothing happens when it is minimised already.
     void minimizeToTaskbar();
+    // Brings the program back from its taskbar entry, as clicking the entry
+    // does, and runs the restore handler. Nothing happens unless it is minimised there.
+    void restoreFromTaskbar();
 
     // Shows the main window, centred, if ShowMainWindowAtStart is still set,
     // then handles events until the program ends. Returns the exit status.
@@ -39,6 +42,9 @@ public:
 
     // A modal box with one OK button, titled with the application title.
     void showMessage(const QString& text);
+
+    // The general error box, for an error the program goes on after.
+    void showError(const QString& text);
 
     enum class Answer { Yes, No, Cancel };
     // A modal warning with the buttons Yes, No and Cancel, in this order.

@@ -23,16 +23,18 @@ DeviceKind deviceFor(const QString& fileName)
     return DeviceKind::None;
 }
 
-// The mixer parses a MIDI file only when it plays, so look at the header first.
+// The mixer parses a MIDI file only when it plays, and then plays a broken
+// one as silence, so look at the header and the first track's mark first.
 bool hasHeaderOf(const QString& fileName, DeviceKind kind)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(12);
+    const QByteArray head = file.read(18);
     if (kind == DeviceKind::Wave)
         return head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
-    return head.startsWith("MThd") || (head.startsWith("RIFF") && head.mid(8, 4) == "RMID");
+    const bool standardMidi = head.startsWith(QByteArrayLiteral("MThd\0\0\0\x06")) && head.mid(14, 4) == "MTrk";
+    return standardMidi || (head.startsWith("RIFF") && head.mid(8, 4) == "RMID");
 }
 
 // The player whose music the mixer is playing, and the number of its
@@ -84,9 +86,11 @@ void MediaPlayer::Play()
     currentPlayer = this;
     currentPlayback = m_playback;
     Sound()->HookMusicFinished(&MediaPlayer::musicFinished);
-    // A refused play leaves the device open without a notification; the
-    // next Close or Open releases it.
-    Sound()->PlayMusic(m_music, 0);
+    if (Sound()->PlayMusic(m_music, 0) != 0) {
+        const std::string reason = Sound()->GetError();
+        Close();
+        throw MediaError(reason);
+    }
 }
 
 void MediaPlayer::Close()

@@ -29,7 +29,8 @@ public:
     // Closes a device still open, then opens FileName. Throws MediaError.
     void Open();
     // Plays the open file from its start; Notify follows when it has ended.
-    // Throws MediaError without an open device; a refused play is only recorded.
+    // Throws MediaError without an open device, and closes the device and
+    // throws when the mixer refuses to play.
     void Play();
     // Stops and releases the open device, if any.
     void Close();

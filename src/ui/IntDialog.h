@@ -4,12 +4,26 @@
 
 #include <QDialog>
 
+class QPixmap;
+class QShowEvent;
+
 // the interval-warning box, made once at start and shown modally when needed.
 class TIntDlg : public QDialog {
     Q_OBJECT
 public:
     TIntDlg();
 
+    // Fills the box for one warning: the activity's picture and the two lines.
+    void fill(const QPixmap& picture, const QString& firstLine, const QString& secondLine);
+
+    void OkButtonClick();  // closes the box, ending its modal showing; nothing else
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void centreOnScreen();
+    QSize expectedFrameSize() const;
+
     Ui::TIntDlg ui;
 };

@@ -1,6 +1,8 @@
 #include "MainForm.h"
 
 #include "ActivityTable.h"
+#include "AlarmClock.h"
+#include "AlarmSound.h"
 #include "AlarmState.h"
 #include "AlarmTexts.h"
 #include "Application.h"
@@ -8,12 +10,17 @@
 #include "ClickNotifier.h"
 #include "Clock.h"
 #include "FormFonts.h"
+#include "IntDialog.h"
+#include "IntervalWarning.h"
 #include "PickerButtonStyle.h"
 #include "ProgramFiles.h"
+#include "SecondTicker.h"
 #include "Settings.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QWindow>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -27,6 +34,8 @@ const QString PhotoCaption = QStringLiteral(
     "  パキスタン北部のヒマラヤに匹敵する大山脈、それがカラコルムです．\r"
     "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\r"
     "  その中の一つ、フンザ地方にあるカリーマーバードの村を’９４に訪れた時に出会った少女です．");
+
+const QString PictureFileName = QStringLiteral("Tapbell.BMP");
 
 const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
 
@@ -69,12 +78,13 @@ void selectItem(QComboBox* list, int index)
 }  // namespace
 
 TMainForm::TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper,
-                     const Clock& clock)
+                     const Clock& clock, Ticker& AlarmTimer)
     : m_application(application)
     , m_state(state)
     , m_programDirectory(programDirectory)
     , m_beeper(beeper)
     , m_clock(clock)
+    , AlarmTimer(AlarmTimer)
 {
     ui.setupUi(this);
     MediaPlayer1.setObjectName(QStringLiteral("MediaPlayer1"));
@@ -90,6 +100,8 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
     findButtonRows();
     showActivities();
     connectHandlers();
+    // The clock runs from here on, also while the first-run box is open.
+    AlarmTimer.start();
     FormCreate();
 }
 
@@ -167,6 +179,8 @@ void TMainForm::connectHandlers()
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &TMainForm::MediaPlayer1Notify);
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
+    connect(ui.MoreButton, &QPushButton::clicked, this, &TMainForm::MoreButtonClick);
+    connect(&AlarmTimer, &Ticker::timeout, this, &TMainForm::AlarmTimerTimer);
     connect(ui.SetUpSpeedButton, &QPushButton::clicked, this, &TMainForm::SetUpSpeedButtonClick);
     // Programmatic changes run these handlers too, as a user's change would.
     connect(ui.DispCheckBox, &QCheckBox::toggled, this, &TMainForm::DispCheckBoxClick);
@@ -304,17 +318,34 @@ void TMainForm::UpdatePlanColor()
 
 void TMainForm::StartButtonClick()
 {
-    const QString label = findChild<QLabel*>(QStringLiteral("LabelD") + m_state.AlarmActivity)->text();
-    const QString alarmText = AlarmText(label, m_state.AlarmHour, m_state.AlarmMinute);
+    const QString alarmText = AlarmText(activityLabel(m_state.AlarmActivity), m_state.AlarmHour, m_state.AlarmMinute);
     if (m_state.TaskbarOnly) {
         m_application.setTitle(alarmText);
         m_application.ShowMainWindowAtStart = false;
-        m_application.minimizeToTaskbar();
     } else {
         setWindowTitle(alarmText);
-        showMinimized();
     }
+    minimizeForCountdown();
     m_state.AlarmArmed = true;
+}
+
+// Out of the way while the alarm counts down, with the alarm in the taskbar entry.
+void TMainForm::minimizeForCountdown()
+{
+    if (m_state.TaskbarOnly)
+        m_application.minimizeToTaskbar();
+    else
+        showMinimized();
+}
+
+QString TMainForm::activityLabel(const QString& activity) const
+{
+    return findChild<QLabel*>(QStringLiteral("LabelD") + activity)->text();
+}
+
+QPixmap TMainForm::activityPicture(const QString& activity) const
+{
+    return findChild<QLabel*>(QStringLiteral("DoImage") + activity)->pixmap();
 }
 
 void TMainForm::ClearSpeedButtonClick()
@@ -468,46 +499,32 @@ void TMainForm::MidiEditChange()
     m_state.MidiPath = ui.MidiEdit->text();
 }
 
+// A file that cannot play is passed over without a message; when none
+// plays, the beeps sound instead.
 void TMainForm::StartAlarmSound()
 {
-    switch (m_state.SoundMode) {
-    case 1:
+    const QString voiceFile = ActivityVoiceFile();
+    const AlarmSound sound = ChooseAlarmSound(m_state.SoundMode, QFileInfo(voiceFile).isFile() ? voiceFile : QString(),
+                                              m_state.WavePath, m_state.MidiPath);
+    for (const QString& fileName : sound.files) {
+        if (play(fileName))
+            return;
+    }
+    if (sound.beeps) {
         m_state.BeepsDone = 0;
         startBeepTimer();
-        break;
-    case 2:
-        playWave();
-        break;
-    case 3:
-        playMidi();
-        break;
-    default:
-        break;
     }
 }
 
-// A sound that cannot play leaves the alarm silent, without a message and
-// without falling back to another kind of sound.
-void TMainForm::playWave()
+bool TMainForm::play(const QString& fileName)
 {
     try {
-        const QString voiceFile = ActivityVoiceFile();
-        MediaPlayer1.FileName = QFileInfo(voiceFile).isFile() ? voiceFile : m_state.WavePath;
+        MediaPlayer1.FileName = fileName;
         MediaPlayer1.Open();
         MediaPlayer1.Play();
+        return true;
     } catch (const MediaError&) {
-    }
-}
-
-void TMainForm::playMidi()
-{
-    try {
-        if (!QFileInfo(m_state.MidiPath).isFile())
-            return;
-        MediaPlayer1.FileName = m_state.MidiPath;
-        MediaPlayer1.Open();
-        MediaPlayer1.Play();
-    } catch (const MediaError&) {
+        return false;
     }
 }
 
@@ -542,4 +559,111 @@ void TMainForm::BeepTimerTimer()
 void TMainForm::MediaPlayer1Notify()
 {
     MediaPlayer1.Close();
+}
+
+void TMainForm::AlarmTimerTimer()
+{
+    const QTime now = m_clock.now();
+    const ClockFace face = ClockFaceAt(now);
+    ui.NowTimePanel1->setText(face.twelveHour);
+    ui.NowTimePanel2->setText(face.twentyFourHour);
+    // The last minutes of the day lie past the bar's end, which shows full;
+    // the bar itself would ignore a value out of its range.
+    ui.TimeProgressBar->setValue(qMin(face.dayBar, ui.TimeProgressBar->maximum()));
+
+    const TickDecision decision = DecideTick(m_state, now);
+    switch (decision.action) {
+    case TickAction::Nothing:
+        break;
+    case TickAction::Warn:
+        ShowIntervalWarning(decision.remaining);
+        break;
+    case TickAction::Fire:
+        fireAlarm();
+        break;
+    }
+}
+
+void TMainForm::fireAlarm()
+{
+    m_state.AlarmArmed = false;
+    AlarmTimer.stop();
+    ui.TimePanel->setText(QStringLiteral("予定 ") + ui.PlanTimePanel1->text());
+    ui.AlarmPanel->show();
+    ui.DoImage->setPixmap(activityPicture(m_state.AlarmActivity));
+    // On the shown window's handle: on the widget the flag would hide and re-create the window.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, true);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (m_state.TaskbarOnly)
+        m_application.restoreFromTaskbar();
+    else
+        showNormal();
+    // A picture that cannot be read is reported, but after the sound has
+    // started: a decoration must never hold an alarm back.
+    const QString pictureError = loadPictureFile();
+    if (!isActiveWindow()) {
+        raise();
+        activateWindow();
+        setFocus();
+    }
+    QCoreApplication::processEvents();
+    StartAlarmSound();
+    if (!pictureError.isEmpty())
+        m_application.showError(pictureError);
+}
+
+// Tapbell.BMP beside the program replaces the photograph; an empty file
+// leaves no picture. Returns the reason when the file cannot be read.
+QString TMainForm::loadPictureFile()
+{
+    const QString fileName = FileInDirectory(m_programDirectory, PictureFileName);
+    const QFileInfo file(fileName);
+    if (!file.exists())
+        return {};
+    if (file.isFile() && file.size() == 0) {
+        ui.FaceImage->setPixmap(QPixmap());
+        return {};
+    }
+    QImageReader reader(fileName);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return QStringLiteral("%1 を読み込めませんでした．\n%2").arg(fileName, reader.errorString());
+    ui.FaceImage->setPixmap(QPixmap::fromImage(picture));
+    return {};
+}
+
+void TMainForm::ShowIntervalWarning(const QString& Remaining)
+{
+    if (!IntDlg)
+        return;
+    const QString& activity = m_state.AlarmActivity;
+    m_state.BeepsDone = 0;
+    startBeepTimer();
+    IntDlg->fill(activityPicture(activity), WarningFirstLine(activityLabel(activity), Remaining),
+                 WarningSecondLine(Remaining));
+    // A box still open from an earlier warning now shows this one.
+    if (IntDlg->isVisible())
+        return;
+    IntDlg->exec();
+    BeepTimer.stop();
+}
+
+void TMainForm::MoreButtonClick()
+{
+    BeepTimer.stop();
+    if (m_state.SoundMode == 2 || m_state.SoundMode == 3)
+        MediaPlayer1.Close();
+    // The time that has just rung, not the snoozed one.
+    setWindowTitle(AlarmText(activityLabel(m_state.AlarmActivity), m_state.AlarmHour, m_state.AlarmMinute));
+    minimizeForCountdown();
+    const AlarmTime snoozed = SnoozedAlarmTime(m_state.AlarmHour, m_state.AlarmMinute, m_state.WaitMinutes);
+    m_state.AlarmHour = snoozed.hour;
+    m_state.AlarmMinute = snoozed.minute;
+    ui.AlarmLabel->setText(QStringLiteral("もう待たない！"));
+    setTextColor(ui.TimePanel, QPalette::WindowText, Yellow);
+    ui.MoreButton->setEnabled(false);
+    AlarmTimer.start();
+    m_state.AlarmArmed = true;
 }

@@ -13,6 +13,8 @@ class Beeper;
 class Clock;
 struct AlarmState;
 class QComboBox;
+class TIntDlg;
+class Ticker;
 
 // The main window: the pickers, the clock, the command buttons, the settings
 // strip and the alarm panel. Its handlers carry out the program's steps on
@@ -21,13 +23,21 @@ class TMainForm : public QWidget {
     Q_OBJECT
 public:
     // `programDirectory` ends in "/": the settings file is looked for there.
+    // `AlarmTimer` is started here, before FormCreate runs.
     TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper,
-              const Clock& clock);
+              const Clock& clock, Ticker& AlarmTimer);
+
+    // The box is made after this window, so it is handed over once it exists.
+    void setIntervalWarningBox(TIntDlg* box) { IntDlg = box; }
 
     void FormCreate();
     void ApplicationRestore();
     void FormClose();
     void CloseSpeedButtonClick();
+
+    void AlarmTimerTimer();
+    void ShowIntervalWarning(const QString& Remaining);
+    void MoreButtonClick();
 
     void StartAlarmSound();
     QString ActivityVoiceFile() const;
@@ -67,11 +77,15 @@ private:
     void showPickedTime();
     void enableStartWhenComplete();
     void checkIntervalButton(int index);
+    void minimizeForCountdown();
+    void fireAlarm();
+    QString loadPictureFile();
+    QString activityLabel(const QString& activity) const;
+    QPixmap activityPicture(const QString& activity) const;
     void saveSettingsOrSayItFailed();
     bool chooseFile(const QString& title, const QString& filter, QString& path);
     void startBeepTimer();
-    void playWave();
-    void playMidi();
+    bool play(const QString& fileName);
 
     Ui::TMainForm ui;
     Application& m_application;
@@ -79,6 +93,8 @@ private:
     const QString m_programDirectory;
     Beeper& m_beeper;
     const Clock& m_clock;
+    Ticker& AlarmTimer;
+    TIntDlg* IntDlg = nullptr;
 
     std::array<QToolButton*, 24> m_hourButtons;
     std::array<QToolButton*, 12> m_minuteButtons;

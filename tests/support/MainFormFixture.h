@@ -7,7 +7,9 @@
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
+#include "IntDialog.h"
 #include "MainForm.h"
+#include "SecondTicker.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +32,20 @@ struct CountingBeeper : Beeper {
 struct FakeClock : Clock {
     QTime time{12, 0};
     QTime now() const override { return time; }
+};
+
+// Ticks only when a test says so.
+struct ManualTicker : Ticker {
+    bool active = false;
+    void start() override { active = true; }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    // One tick, as the timer would give it: none while stopped.
+    void tick()
+    {
+        if (active)
+            Q_EMIT timeout();
+    }
 };
 
 // Hands the next modal box to `answer` as soon as it opens.
@@ -98,7 +114,9 @@ protected:
     AlarmState m_state;
     CountingBeeper m_beeper;
     FakeClock m_clock;
+    ManualTicker m_alarmTimer;
     std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TIntDlg> m_intDlg;
 
     QString programDirectory() const { return m_programDir->path() + QLatin1Char('/'); }
     QString settingsPath() const { return programDirectory() + QStringLiteral("Tapbell.Ini"); }
@@ -120,6 +138,8 @@ protected:
     void resetFixture()
     {
         m_form.reset();
+        m_intDlg.reset();
+        m_alarmTimer.active = false;
         m_programDir = std::make_unique<QTemporaryDir>();
         m_state = AlarmState();
         m_beeper.beeps = 0;
@@ -128,7 +148,12 @@ protected:
         m_application.ShowMainWindowAtStart = true;
     }
 
-    void createForm() { m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper, m_clock); }
+    void createForm()
+    {
+        m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper, m_clock, m_alarmTimer);
+        m_intDlg = std::make_unique<TIntDlg>();
+        m_form->setIntervalWarningBox(m_intDlg.get());
+    }
 
     // A configured run, shown, with the settings file holding `settings`.
     void createShownForm(const QByteArray& settings = "")

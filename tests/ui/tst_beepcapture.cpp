@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
+#include "SecondTicker.h"
 #include "MainForm.h"
 
 #include <QFile>
@@ -36,7 +37,8 @@ private Q_SLOTS:
         {
             SystemBeeper beeper;
             SystemClock clock;
-            TMainForm form(*static_cast<Application*>(qApp), state, programDir.path() + QLatin1Char('/'), beeper, clock);
+            SecondTicker alarmTimer;
+            TMainForm form(*static_cast<Application*>(qApp), state, programDir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
             state.SoundMode = 1;
             state.BeepCount = beepCount;
             form.StartAlarmSound();

@@ -290,6 +290,7 @@ private Q_SLOTS:
         QVERIFY(control<QTimer>("BeepTimer")->remainingTime() < 700);
     }
 
+    // A file that cannot play gives way to the next choice, and at last to the beeps.
     void soundChoice_data()
     {
         QTest::addColumn<int>("soundMode");
@@ -298,18 +299,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wavePath");
         QTest::addColumn<QString>("midiPath");
         QTest::addColumn<QString>("played");      // file name of the open device, or none
+        QTest::addColumn<bool>("beeps");
 
         const QString none;
-        QTest::newRow("voice file before WavePath") << 2 << "Voice3.WAV" << 3 << "other.wav" << none << "Voice3.WAV";
-        QTest::newRow("voice file in other case") << 2 << "voice3.wav" << 3 << "other.wav" << none << "voice3.wav";
-        QTest::newRow("no voice file: WavePath") << 2 << "Voice5.WAV" << 3 << "other.wav" << none << "other.wav";
-        QTest::newRow("no activity pressed: WavePath") << 2 << "Voice3.WAV" << 0 << "other.wav" << none << "other.wav";
-        QTest::newRow("neither: silence") << 2 << none << 3 << "missing.wav" << none << none;
-        QTest::newRow("empty WavePath: silence") << 2 << none << 3 << none << none << none;
-        QTest::newRow("MIDI") << 3 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << "song.mid";
-        QTest::newRow("MIDI missing: silence, no beeps") << 3 << "Voice3.WAV" << 3 << "other.wav" << "gone.mid" << none;
-        QTest::newRow("silent mode") << 0 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << none;
-        QTest::newRow("unknown mode") << 7 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << none;
+        QTest::newRow("voice file before WavePath") << 2 << "Voice3.WAV" << 3 << "other.wav" << none << "Voice3.WAV" << false;
+        QTest::newRow("voice file in other case") << 2 << "voice3.wav" << 3 << "other.wav" << none << "voice3.wav" << false;
+        QTest::newRow("no voice file: WavePath") << 2 << "Voice5.WAV" << 3 << "other.wav" << none << "other.wav" << false;
+        QTest::newRow("no activity pressed: WavePath") << 2 << "Voice3.WAV" << 0 << "other.wav" << none << "other.wav" << false;
+        QTest::newRow("broken voice file: WavePath") << 2 << "!Voice3.WAV" << 3 << "other.wav" << none << "other.wav" << false;
+        QTest::newRow("neither: beeps") << 2 << none << 3 << "missing.wav" << none << none << true;
+        QTest::newRow("empty WavePath: beeps") << 2 << none << 3 << none << none << none << true;
+        QTest::newRow("broken WavePath: beeps") << 2 << none << 3 << "broken.wav" << none << none << true;
+        QTest::newRow("MIDI") << 3 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << "song.mid" << false;
+        QTest::newRow("MIDI missing: beeps") << 3 << "Voice3.WAV" << 3 << "other.wav" << "gone.mid" << none << true;
+        QTest::newRow("MIDI not a MIDI file: beeps") << 3 << none << 3 << none << "broken.mid" << none << true;
+        QTest::newRow("silent mode") << 0 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << none << false;
+        QTest::newRow("unknown mode") << 7 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << none << false;
     }
 
     void soundChoice()
@@ -320,10 +325,15 @@ private Q_SLOTS:
         QFETCH(QString, wavePath);
         QFETCH(QString, midiPath);
         QFETCH(QString, played);
+        QFETCH(bool, beeps);
         const QString dir = programDirectory();
         QVERIFY(fixtures::writeFile(dir + QStringLiteral("other.wav"), fixtures::waveTone(3.0)));
         QVERIFY(fixtures::writeFile(dir + QStringLiteral("song.mid"), fixtures::midiChord()));
-        if (!voiceFile.isEmpty())
+        QVERIFY(fixtures::writeFile(dir + QStringLiteral("broken.wav"), "RIFF, but nothing else"));
+        QVERIFY(fixtures::writeFile(dir + QStringLiteral("broken.mid"), "MThd, but nothing else"));
+        if (voiceFile.startsWith(QLatin1Char('!')))
+            QVERIFY(fixtures::writeFile(dir + voiceFile.mid(1), "not a sound"));
+        else if (!voiceFile.isEmpty())
             QVERIFY(fixtures::writeFile(dir + voiceFile, fixtures::waveTone(3.0)));
         writeSettings("");
         createForm();
@@ -340,8 +350,8 @@ private Q_SLOTS:
         QCOMPARE(player->isOpen(), !played.isEmpty());
         if (!played.isEmpty())
             QCOMPARE(player->FileName, dir + played);
-        QVERIFY(!control<QTimer>("BeepTimer")->isActive());
-        QCOMPARE(m_beeper.beeps, 0);
+        QCOMPARE(control<QTimer>("BeepTimer")->isActive(), beeps);
+        QCOMPARE(m_beeper.beeps, 0);  // the first beep comes a second later
 
         m_form->close();  // the window's close releases the device
         QVERIFY(!player->isOpen());
