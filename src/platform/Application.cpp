@@ -13,7 +13,7 @@ Application::Application(int& argc, char** argv)
 void Application::setTitle(const QString& title)
 {
     m_title = title;
-    if (m_minimizedToTaskbar)
+    if (m_minimizedToTaskbar && m_mainWindow)
         m_mainWindow->setWindowTitle(m_title);
 }
 
@@ -36,6 +36,7 @@ void Application::restoreFromTaskbar()
 void Application::setMainWindow(QWidget* window)
 {
     m_mainWindow = window;
+    m_minimizedToTaskbar = false;
     window->installEventFilter(this);
 }
 

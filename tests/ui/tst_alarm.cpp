@@ -1,0 +1,392 @@
+#include "../support/MainFormFixture.h"
+#include "../support/SoundFixtures.h"
+#include "MediaPlayer.h"
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+// The one-second tick, the firing, the snooze and the interval warnings, on
+// the real window with a clock and a ticker that the test drives.
+class TestAlarm : public MainFormFixture {
+    Q_OBJECT
+
+    QString text(const char* name) const { return control<QLabel>(QLatin1String(name))->text(); }
+    QTimer* beepTimer() const { return control<QTimer>(QStringLiteral("BeepTimer")); }
+    bool topMost() const { return m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); }
+    bool minimized() const { return m_form->windowState().testFlag(Qt::WindowMinimized); }
+
+    static QImage imageOf(const QLabel* label) { return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    void tickAt(QTime time)
+    {
+        m_clock.time = time;
+        m_alarmTimer.tick();
+    }
+
+    // Hour 7, minute 30, the phone call, then Start.
+    void startPhoneCallAtHalfPastSeven()
+    {
+        click(QStringLiteral("SpeedButton8"));
+        click(QStringLiteral("SpeedButtonM7"));
+        click(QStringLiteral("SpeedButtonD3"));
+        click(QStringLiteral("StartButton"));
+        QVERIFY(m_state.AlarmArmed);
+        QVERIFY(minimized());
+    }
+
+    // What the window looked like at one moment of the firing.
+    struct Moment {
+        QString what;
+        bool armed;
+        bool timerRunning;
+        bool pictureCopied;
+        bool topMost;
+        bool minimized;
+        bool sounding;
+    };
+
+    // Notes the state of the window whenever the alarm panel is shown and
+    // whenever the window is restored.
+    class FiringObserver : public QObject {
+    public:
+        TestAlarm& test;
+        QList<Moment> moments;
+        explicit FiringObserver(TestAlarm& t) : test(t) {}
+
+        Moment now(const QString& what) const
+        {
+            return {what, test.m_state.AlarmArmed, test.m_alarmTimer.isActive(),
+                    !test.control<QLabel>(QStringLiteral("DoImage"))->pixmap().isNull(), test.topMost(),
+                    test.minimized(), test.beepTimer()->isActive()};
+        }
+
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && !event->spontaneous() && watched->objectName() == QLatin1String("AlarmPanel"))
+                moments << now(QStringLiteral("panel shown"));
+            if (event->type() == QEvent::WindowStateChange && watched == test.m_form.get()
+                && static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized)
+                && !test.minimized())
+                moments << now(QStringLiteral("restored"));
+            return false;
+        }
+    };
+
+private Q_SLOTS:
+    void init() { resetFixture(); }
+    void cleanup() { m_form.reset(); }
+
+    void tickShowsTheClock_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("twelveHour");
+        QTest::addColumn<QString>("twentyFourHour");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("midnight") << QTime(0, 0, 0, 3) << "AM 12:00" << "00:00" << 5;
+        QTest::newRow("noon") << QTime(12, 0, 30) << "PM 12:00" << "12:00" << 485;
+        QTest::newRow("13:07") << QTime(13, 7) << "PM 01:07" << "13:07" << 530;
+        // Past the bar's end it shows full, even when the program starts then.
+        QTest::newRow("23:55") << QTime(23, 55) << "PM 11:55" << "23:55" << 960;
+    }
+
+    void tickShowsTheClock()
+    {
+        QFETCH(QTime, now);
+        createShownForm();
+        QVERIFY(m_alarmTimer.isActive());  // running from the window's creation
+        tickAt(now);
+        QTEST(text("NowTimePanel1"), "twelveHour");
+        QTEST(text("NowTimePanel2"), "twentyFourHour");
+        QTEST(control<QProgressBar>(QStringLiteral("TimeProgressBar"))->value(), "bar");
+        QVERIFY(control(QStringLiteral("AlarmPanel"))->isHidden());
+    }
+
+    // A screen reader reads the values, with the role as the description.
+    void valuesCanBeReadAloud()
+    {
+        createShownForm("[TAPBELL]\nBEEPS=20\n");
+        startPhoneCallAtHalfPastSeven();
+        tickAt(QTime(7, 30));
+        const std::pair<const char*, const char*> panels[] = {
+            {"NowTimePanel1", "AM 07:30"}, {"NowTimePanel2", "07:30"},   {"PlanTimePanel1", "AM 07:30"},
+            {"PlanTimePanel2", "07:30"},   {"BeepPanel", "20"},          {"TimePanel", "予定 AM 07:30"},
+            {"AlarmLabel", "時間ですよ～"},
+        };
+        for (const auto& [name, value] : panels) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control(QLatin1String(name)));
+            QVERIFY(accessible);
+            QVERIFY2(accessible->text(QAccessible::Name).contains(QString::fromUtf8(value)), name);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(control(QStringLiteral("NowTimePanel1")))
+                     ->text(QAccessible::Description), QStringLiteral("現在 (12時間)"));
+    }
+
+    void firingStepsComeInOrder()
+    {
+        createShownForm("[TAPBELL]\nALARM=1\nTONLY=1\n");
+        const QString caption = m_form->windowTitle();
+        startPhoneCallAtHalfPastSeven();
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+        FiringObserver observer(*this);
+        control(QStringLiteral("AlarmPanel"))->installEventFilter(&observer);
+        m_form->installEventFilter(&observer);
+
+        tickAt(QTime(7, 29, 59, 3));
+        QVERIFY(observer.moments.isEmpty());
+        QVERIFY(m_state.AlarmArmed);
+        tickAt(QTime(7, 30, 0, 3));
+
+        QVERIFY(observer.moments.size() >= 2);  // the platform may report the restore again
+        const Moment shown = observer.moments[0];
+        QCOMPARE(shown.what, QStringLiteral("panel shown"));
+        QVERIFY(!shown.armed && !shown.timerRunning);
+        QVERIFY(!shown.pictureCopied && !shown.topMost && shown.minimized && !shown.sounding);
+        const Moment restored = observer.moments[1];
+        QCOMPARE(restored.what, QStringLiteral("restored"));
+        QVERIFY(restored.pictureCopied && restored.topMost && !restored.sounding);
+
+        QVERIFY(beepTimer()->isActive());
+        QVERIFY(m_form->isVisible() && !minimized() && topMost());
+        QCOMPARE(text("TimePanel"), QStringLiteral("予定 AM 07:30"));
+        QCOMPARE(imageOf(control<QLabel>(QStringLiteral("DoImage"))), imageOf(control<QLabel>(QStringLiteral("DoImage3"))));
+        // The restored window reads its own caption again, the taskbar's alarm text gone.
+        QCOMPARE(m_form->windowTitle(), caption);
+        // Stopped: the clock stands still until a snooze.
+        tickAt(QTime(7, 30, 1, 3));
+        QCOMPARE(text("NowTimePanel2"), QStringLiteral("07:30"));
+        QVERIFY(!m_alarmTimer.isActive());
+    }
+
+    void firingRestoresAMinimisedWindowOutsideTaskbarMode()
+    {
+        createShownForm("[TAPBELL]\nTONLY=0\n");
+        startPhoneCallAtHalfPastSeven();
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+        tickAt(QTime(7, 30, 59, 999));
+        QVERIFY(m_form->isVisible() && !minimized() && topMost());
+        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+    }
+
+    void pictureFile_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shows");  // builtin, file, none
+        QTest::addColumn<bool>("reported");
+        QImage square(20, 30, QImage::Format_RGB32);
+        square.fill(Qt::green);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        square.save(&buffer, "BMP");
+        QTest::newRow("none") << QString() << QByteArray() << "builtin" << false;
+        QTest::newRow("a picture") << "Tapbell.BMP" << bmp << "file" << false;
+        QTest::newRow("name in other case") << "tapbell.bmp" << bmp << "file" << false;
+        QTest::newRow("empty file") << "Tapbell.BMP" << QByteArray() << "none" << false;
+        QTest::newRow("corrupt") << "Tapbell.BMP" << QByteArray("BM\x10\x00garbage", 11) << "builtin" << true;
+    }
+
+    // The picture file replaces the photograph; one that cannot be read is
+    // reported, and the alarm sounds all the same.
+    void pictureFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shows);
+        QFETCH(bool, reported);
+        if (!fileName.isEmpty())
+            writeSettings(bytes, fileName);
+        createShownForm("[TAPBELL]\nALARM=1\n");
+        const QImage builtin = imageOf(control<QLabel>(QStringLiteral("FaceImage")));
+        startPhoneCallAtHalfPastSeven();
+        bool soundingWhenReported = false;
+        SeenBox seen;
+        if (reported) {
+            whenNextBoxOpens([this, &soundingWhenReported, &seen](QDialog* box) {
+                soundingWhenReported = beepTimer()->isActive();
+                seen.opened = true;
+                seen.text = qobject_cast<QMessageBox*>(box)->text();
+                seen.icon = qobject_cast<QMessageBox*>(box)->icon();
+                box->reject();
+            });
+        }
+
+        tickAt(QTime(7, 30));
+        if (reported) {
+            QVERIFY(seen.opened);
+            QVERIFY(soundingWhenReported);
+            QVERIFY(seen.text.contains(QStringLiteral("Tapbell.BMP")));
+            QCOMPARE(seen.icon, QMessageBox::Critical);
+        }
+        QVERIFY(beepTimer()->isActive());
+        QVERIFY(!minimized());
+        const QImage face = imageOf(control<QLabel>(QStringLiteral("FaceImage")));
+        if (shows == QLatin1String("builtin"))
+            QCOMPARE(face, builtin);
+        else if (shows == QLatin1String("file"))
+            QCOMPARE(face.pixel(0, 0), QColor(Qt::green).rgb());
+        else
+            QVERIFY(face.isNull());
+    }
+
+    void warningBoxOpensAndTheAlarmCanFireInIt()
+    {
+        createShownForm("[TAPBELL]\nALARM=1\nALING=1\n");
+        click(QStringLiteral("SpeedButton13"));  // 12:00
+        click(QStringLiteral("SpeedButtonM1"));
+        click(QStringLiteral("SpeedButtonD3"));
+        click(QStringLiteral("StartButton"));
+        m_state.SoundMode = 0;  // the warning beeps all the same
+
+        QString firstLine, secondLine, clockInTheBox;
+        bool beepingInTheBox = false, firedInTheBox = false;
+        whenNextBoxOpens([&](QDialog* box) {
+            firstLine = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+            secondLine = box->findChild<QLabel*>(QStringLiteral("Label2"))->text();
+            beepingInTheBox = beepTimer()->isActive();
+            // The clock goes on while the box is open, and the alarm fires in it.
+            m_state.SoundMode = 1;
+            tickAt(QTime(11, 40));
+            clockInTheBox = text("NowTimePanel2");
+            tickAt(QTime(12, 0, 0, 3));
+            firedInTheBox = !control(QStringLiteral("AlarmPanel"))->isHidden();
+            box->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+        });
+        tickAt(QTime(11, 29, 59, 500));
+
+        QCOMPARE(firstLine, QStringLiteral("「電話」まで、あと00:30ですよ．"));
+        QCOMPARE(secondLine, QStringLiteral("そろそろ時間だね．大丈夫？"));
+        QVERIFY(beepingInTheBox);
+        QCOMPARE(clockInTheBox, QStringLiteral("11:40"));
+        QVERIFY(firedInTheBox);
+        QVERIFY(!m_intDlg->isVisible());
+        // Closing the box stops the one beep timer, the alarm's beeps with it.
+        QVERIFY(!beepTimer()->isActive());
+    }
+
+    void warningWhileTheBoxIsOpenUpdatesIt()
+    {
+        createShownForm("[TAPBELL]\nALING=1\n");
+        startPhoneCallAtHalfPastSeven();
+        int boxesOpened = 0;
+        QString lineAfterSecondWarning;
+        int beepsDoneAfterSecondWarning = -1;
+        whenNextBoxOpens([&](QDialog* box) {
+            ++boxesOpened;
+            m_state.BeepsDone = 4;
+            tickAt(QTime(6, 59, 59, 500));  // half an hour later, the box still open
+            lineAfterSecondWarning = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+            beepsDoneAfterSecondWarning = m_state.BeepsDone;
+            QVERIFY(beepTimer()->isActive());
+            box->close();
+        });
+        tickAt(QTime(6, 29, 59, 500));
+        QCOMPARE(boxesOpened, 1);
+        QCOMPARE(lineAfterSecondWarning, QStringLiteral("「電話」まで、あと00:30ですよ．"));
+        QCOMPARE(beepsDoneAfterSecondWarning, 0);
+        QVERIFY(!beepTimer()->isActive());
+    }
+
+    void snoozeRearmsFromTheTimeThatRang()
+    {
+        QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice3.WAV"), fixtures::waveTone(5.0)));
+        createShownForm("[TAPBELL]\nALARM=2\nTWAIT=3\nTONLY=1\n");
+        startPhoneCallAtHalfPastSeven();
+        tickAt(QTime(7, 30));
+        auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
+        QVERIFY(player->isOpen());
+
+        m_clock.time = QTime(7, 35);  // clicked late: the new time is counted from 07:30
+        click(QStringLiteral("MoreButton"));
+
+        QVERIFY(!player->isOpen());
+        // Minimised to the taskbar, the entry reads the application title Start gave it.
+        QCOMPARE(m_application.title(), QStringLiteral("電話 07:30"));
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+        QVERIFY(minimized());
+        QCOMPARE(m_state.AlarmHour, QStringLiteral("07"));
+        QCOMPARE(m_state.AlarmMinute, QStringLiteral("33"));
+        QCOMPARE(m_state.AlarmHourLabel, QStringLiteral("AM 07"));
+        QCOMPARE(text("AlarmLabel"), QStringLiteral("もう待たない！"));
+        QCOMPARE(control(QStringLiteral("TimePanel"))->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
+        QVERIFY(!control(QStringLiteral("MoreButton"))->isEnabled());
+        QVERIFY(m_alarmTimer.isActive() && m_state.AlarmArmed);
+        QCOMPARE(text("PlanTimePanel2"), QStringLiteral("07:30"));
+        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
+
+        // Restored, the window shows the caption the snooze gave it.
+        m_form->showNormal();
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+    }
+
+    void snoozeStopsBeepsOutsideTaskbarMode()
+    {
+        createShownForm("[TAPBELL]\nALARM=1\nTWAIT=1\nTONLY=0\n");
+        startPhoneCallAtHalfPastSeven();
+        tickAt(QTime(7, 30));
+        QVERIFY(beepTimer()->isActive());
+        click(QStringLiteral("MoreButton"));
+        QVERIFY(!beepTimer()->isActive());
+        QVERIFY(minimized());
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+        tickAt(QTime(7, 31, 0, 3));  // the snoozed minute
+        QVERIFY(!minimized() && beepTimer()->isActive());
+        QCOMPARE(text("TimePanel"), QStringLiteral("予定 AM 07:30"));
+        QCOMPARE(text("AlarmLabel"), QStringLiteral("もう待たない！"));
+    }
+
+    // A whole day of ticks: the warnings every half hour on the way, the
+    // firing, one snooze and its firing, and nothing after.
+    void aSimulatedDay()
+    {
+        createShownForm("[TAPBELL]\nALING=1\nTWAIT=3\n");
+        click(QStringLiteral("SpeedButton9"));   // 08
+        click(QStringLiteral("SpeedButtonM1"));  // 00
+        click(QStringLiteral("SpeedButtonD3"));
+        m_clock.time = QTime(5, 10);
+        click(QStringLiteral("StartButton"));
+
+        QStringList warnings;
+        auto* closer = new QTimer(this);
+        connect(closer, &QTimer::timeout, this, [this, &warnings] {
+            if (m_intDlg->isVisible()) {
+                warnings << m_intDlg->findChild<QLabel*>(QStringLiteral("Label1"))->text().mid(9, 5);
+                m_intDlg->close();
+            }
+        });
+        closer->start(1);
+
+        QStringList firings;
+        for (int second = 0; second < 24 * 60 * 60; ++second) {
+            const QTime now = QTime(5, 10, 0, 3).addSecs(second);
+            const bool wasRunning = m_alarmTimer.isActive();
+            tickAt(now);
+            if (wasRunning && !m_alarmTimer.isActive()) {
+                firings << now.toString(QStringLiteral("hh:mm:ss"));
+                if (control(QStringLiteral("MoreButton"))->isEnabled())
+                    click(QStringLiteral("MoreButton"));
+            }
+        }
+        delete closer;
+        QCOMPARE(warnings, (QStringList{"02:30", "02:00", "01:30", "01:00", "00:30"}));
+        QCOMPARE(firings, (QStringList{"08:00:00", "08:03:00"}));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    application.setTitle(QStringLiteral("Tapbell"));
+    TestAlarm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_alarm.moc"
