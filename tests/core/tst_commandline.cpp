@@ -84,7 +84,7 @@ private Q_SLOTS:
         QTest::newRow("one character: first pair") << QStringList{"0"} << QTime(7, 0) << true << 0 << -1 << 0 << false << none;
         // U+1F514 is two UTF-16 units but one character: the letter is still the fifth.
         QTest::newRow("a character outside the BMP") << QStringList{"0\U0001F51430c"} << QTime(7, 0) << true << -1 << 30 << 0 << true
-                                                     << badTime.arg("0\U0001F5143");
+                                                     << badTime.arg("0\U0001F51430");
         QTest::newRow("outside the BMP, last") << QStringList{"0730\U0001F514"} << QTime(7, 0) << true << 7 << 30 << 0 << false << none;
     }
 
