@@ -10,6 +10,7 @@
 #include "SecondTicker.h"
 
 #include <QIcon>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -39,7 +40,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Qt takes its own options out of argv; the alarm's arguments are read as given.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
     Application application(argc, argv);
+    application.ProgramArguments = arguments;
     application.setTitle(QStringLiteral("Tapbell"));
     application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.bmp")));
 
@@ -51,7 +58,7 @@ int main(int argc, char** argv)
     TInfoDlg InfoDlg;
     TMsgForm MsgForm;
     TIntDlg IntDlg;
-    MainForm.setIntervalWarningBox(&IntDlg);
+    MainForm.setBoxes(&InfoDlg, &MsgForm, &IntDlg);
 
     return application.run();
 }

@@ -42,6 +42,8 @@ void Application::setMainWindow(QWidget* window)
 
 int Application::run()
 {
+    if (m_endBeforeRunning)
+        return 0;
     if (ShowMainWindowAtStart && m_mainWindow) {
         const QRect screen = m_mainWindow->screen()->availableGeometry();
         QRect frame = m_mainWindow->frameGeometry();

@@ -23,6 +23,13 @@ public:
     // only when the program is restored.
     bool ShowMainWindowAtStart = true;
 
+    // The program's own arguments after its name, taken before Qt removed
+    // the options it knows (-style, -display, ...) from the command line.
+    QStringList ProgramArguments;
+
+    // Asks run() to end at once, before any window is shown or any event handled.
+    void endBeforeRunning() { m_endBeforeRunning = true; }
+
     // The first window made is the main window; closing it ends the program.
     void setMainWindow(QWidget* window);
 
@@ -37,7 +44,8 @@ public:
     void restoreFromTaskbar();
 
     // Shows the main window, centred, if ShowMainWindowAtStart is still set,
-    // then handles events until the program ends. Returns the exit status.
+    // then handles events until the program ends. Returns the exit status:
+    // 0 at once after endBeforeRunning().
     int run();
 
     // A modal box with one OK button, titled with the application title.
@@ -64,6 +72,7 @@ private:
     QString m_title;
     QPointer<QWidget> m_mainWindow;
     bool m_minimizedToTaskbar = false;
+    bool m_endBeforeRunning = false;
     QString m_caption;  // of the main window, while its title shows the application title
     std::function<void()> m_onRestore;
 };

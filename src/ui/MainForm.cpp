@@ -9,10 +9,14 @@
 #include "Beeper.h"
 #include "ClickNotifier.h"
 #include "Clock.h"
+#include "CommandLine.h"
 #include "FormFonts.h"
+#include "InfoDialog.h"
 #include "IntDialog.h"
 #include "IntervalWarning.h"
+#include "MsgForm.h"
 #include "PickerButtonStyle.h"
+#include "PressNotifier.h"
 #include "ProgramFiles.h"
 #include "SecondTicker.h"
 #include "Settings.h"
@@ -152,7 +156,25 @@ void connectButtonRow(TMainForm* form, const std::array<QToolButton*, N>& row, v
     }
 }
 
+// As a user's click that leaves the button down: the row's other buttons go
+// up and the row's handler runs. (QAbstractButton::click() would put a down
+// button up again.)
+template <size_t N>
+void pressRowButton(TMainForm* form, const std::array<QToolButton*, N>& row, size_t index, void (TMainForm::*handler)())
+{
+    for (size_t i = 0; i < N; ++i)
+        row[i]->setChecked(i == index);
+    (form->*handler)();
+}
+
 }  // namespace
+
+void TMainForm::setBoxes(TInfoDlg* infoDlg, TMsgForm* msgForm, TIntDlg* intDlg)
+{
+    InfoDlg = infoDlg;
+    MsgForm = msgForm;
+    IntDlg = intDlg;
+}
 
 void TMainForm::connectHandlers()
 {
@@ -173,6 +195,11 @@ void TMainForm::connectHandlers()
     connect(ui.BeepTrackBar, &QSlider::valueChanged, this, &TMainForm::BeepTrackBarChange);
     connect(new ClickNotifier(ui.WaveEdit), &ClickNotifier::clicked, this, &TMainForm::WaveEditClick);
     connect(new ClickNotifier(ui.MidiEdit), &ClickNotifier::clicked, this, &TMainForm::MidiEditClick);
+    connect(new ClickNotifier(ui.MarkImage), &ClickNotifier::clicked, this, &TMainForm::MarkImageClick);
+    connect(new ClickNotifier(ui.DoImage), &ClickNotifier::clicked, this, &TMainForm::DoImageClick);
+    auto* facePress = new PressNotifier(ui.FaceImage);
+    connect(facePress, &PressNotifier::pressed, this, &TMainForm::FaceImageMouseDown);
+    connect(facePress, &PressNotifier::released, this, &TMainForm::FaceImageMouseUp);
 
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
     connect(&BeepTimer, &QTimer::timeout, this, &TMainForm::BeepTimerTimer);
@@ -199,7 +226,10 @@ void TMainForm::FormCreate()
     if (QFileInfo(m_state.SettingsFileName).isFile()) {
         LoadSettings(m_state);
         showSettingsInControls();
-        ui.CaptionLabel->setText(PhotoCaption);
+        if (ApplyCommandLine())
+            ui.CaptionLabel->setText(PhotoCaption);
+        else
+            m_application.endBeforeRunning();
     } else {
         // The first run: greet, show the initial values and open the settings
         // strip. The settings file appears only when the user saves.
@@ -207,6 +237,31 @@ void TMainForm::FormCreate()
         showSettingsInControls();
         ui.SetUpSpeedButton->click();
     }
+}
+
+// The arguments choose the alarm through the same buttons and handlers as
+// the user's clicks. False: the clock time asked for has passed, and the
+// program is to end.
+bool TMainForm::ApplyCommandLine()
+{
+    const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now());
+    if (!plan.goOn)
+        return false;
+    if (!plan.message.isEmpty())
+        m_application.showMessage(plan.message);
+    if (plan.hour >= 0)
+        pressRowButton(this, m_hourButtons, size_t(plan.hour), &TMainForm::SpeedButton1Click);
+    if (plan.minute >= 0)
+        pressRowButton(this, m_minuteButtons, size_t(plan.minute / 5), &TMainForm::SpeedButtonM1Click);
+    if (plan.activity > 0)
+        pressRowButton(this, m_activityButtons, size_t(plan.activity - 1), &TMainForm::SpeedButtonD1Click);
+    if (!plan.banner.isEmpty()) {
+        ui.MsgPanel->setText(plan.banner);
+        ui.MsgPanel->show();
+    }
+    if (plan.pressStart && ui.StartButton->isEnabled())
+        ui.StartButton->click();
+    return true;
 }
 
 void TMainForm::showSettingsInControls()
@@ -666,4 +721,28 @@ void TMainForm::MoreButtonClick()
     ui.MoreButton->setEnabled(false);
     AlarmTimer.start();
     m_state.AlarmArmed = true;
+}
+
+void TMainForm::MarkImageClick()
+{
+    if (InfoDlg)
+        InfoDlg->exec();
+}
+
+void TMainForm::DoImageClick()
+{
+    if (MsgForm)
+        MsgForm->exec();
+}
+
+void TMainForm::FaceImageMouseDown()
+{
+    ui.CaptionLabel->show();
+    ui.FaceImage->hide();
+}
+
+void TMainForm::FaceImageMouseUp()
+{
+    ui.FaceImage->show();
+    ui.CaptionLabel->hide();
 }

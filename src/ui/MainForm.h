@@ -13,7 +13,9 @@ class Beeper;
 class Clock;
 struct AlarmState;
 class QComboBox;
+class TInfoDlg;
 class TIntDlg;
+class TMsgForm;
 class Ticker;
 
 // The main window: the pickers, the clock, the command buttons, the settings
@@ -27,10 +29,11 @@ public:
     TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper,
               const Clock& clock, Ticker& AlarmTimer);
 
-    // The box is made after this window, so it is handed over once it exists.
-    void setIntervalWarningBox(TIntDlg* box) { IntDlg = box; }
+    // The boxes are made after this window, so they are handed over once they exist.
+    void setBoxes(TInfoDlg* infoDlg, TMsgForm* msgForm, TIntDlg* intDlg);
 
     void FormCreate();
+    bool ApplyCommandLine();
     void ApplicationRestore();
     void FormClose();
     void CloseSpeedButtonClick();
@@ -38,6 +41,11 @@ public:
     void AlarmTimerTimer();
     void ShowIntervalWarning(const QString& Remaining);
     void MoreButtonClick();
+
+    void MarkImageClick();
+    void DoImageClick();
+    void FaceImageMouseDown();
+    void FaceImageMouseUp();
 
     void StartAlarmSound();
     QString ActivityVoiceFile() const;
@@ -94,6 +102,8 @@ private:
     Beeper& m_beeper;
     const Clock& m_clock;
     Ticker& AlarmTimer;
+    TInfoDlg* InfoDlg = nullptr;
+    TMsgForm* MsgForm = nullptr;
     TIntDlg* IntDlg = nullptr;
 
     std::array<QToolButton*, 24> m_hourButtons;

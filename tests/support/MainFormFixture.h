@@ -7,8 +7,10 @@
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
+#include "InfoDialog.h"
 #include "IntDialog.h"
 #include "MainForm.h"
+#include "MsgForm.h"
 #include "SecondTicker.h"
 
 #include <QAbstractButton>
@@ -116,6 +118,8 @@ protected:
     FakeClock m_clock;
     ManualTicker m_alarmTimer;
     std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TInfoDlg> m_infoDlg;
+    std::unique_ptr<TMsgForm> m_msgForm;
     std::unique_ptr<TIntDlg> m_intDlg;
 
     QString programDirectory() const { return m_programDir->path() + QLatin1Char('/'); }
@@ -139,6 +143,9 @@ protected:
     {
         m_form.reset();
         m_intDlg.reset();
+        m_msgForm.reset();
+        m_infoDlg.reset();
+        m_application.ProgramArguments.clear();
         m_alarmTimer.active = false;
         m_programDir = std::make_unique<QTemporaryDir>();
         m_state = AlarmState();
@@ -151,8 +158,10 @@ protected:
     void createForm()
     {
         m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper, m_clock, m_alarmTimer);
+        m_infoDlg = std::make_unique<TInfoDlg>();
+        m_msgForm = std::make_unique<TMsgForm>();
         m_intDlg = std::make_unique<TIntDlg>();
-        m_form->setIntervalWarningBox(m_intDlg.get());
+        m_form->setBoxes(m_infoDlg.get(), m_msgForm.get(), m_intDlg.get());
     }
 
     // A configured run, shown, with the settings file holding `settings`.
