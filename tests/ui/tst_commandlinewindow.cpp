@@ -112,6 +112,19 @@ private Q_SLOTS:
         QCOMPARE(panel->textFormat(), Qt::PlainText);
     }
 
+    // Whatever arrives from outside: no crash, and what is usable is used.
+    void hostileArguments()
+    {
+        const QString huge(1 << 20, QLatin1Char('x'));
+        startWith({QStringLiteral("07\x01\n\x7f"), QString::fromUtf8("\xff\xfe\xe9\x9b"), huge, QStringLiteral("extra")},
+                  QTime(7, 0));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QCOMPARE(downButtons(), QStringList{"SpeedButton8"});
+        QCOMPARE(control<QLabel>("MsgPanel")->text().size(), huge.size() + 1);
+        QVERIFY(!control("MsgPanel")->isHidden());
+    }
+
     void firstRunIgnoresTheCommandLine()
     {
         m_application.ProgramArguments = {"0730c", "電話", "会議室へ"};
