@@ -80,7 +80,10 @@ Application::Answer Application::askYesNoCancel(const QString& title, const QStr
 
 void Application::showError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
+    // Over the main window when it is on screen: the window may stay on top
+    // of every other, and a box under it could be neither seen nor closed.
+    QWidget* const owner = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized() ? m_mainWindow.data() : nullptr;
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -9,12 +9,14 @@ Desktop.stop(), which also runs when a test fails or the desktop is used as a
 context manager and an exception escapes.
 """
 
+import array
 import os
 import re
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -146,6 +148,47 @@ def is_white(rgb):
     return min(rgb) >= 250
 
 
+# What SDL's "disk" audio driver writes: 16-bit little-endian stereo at
+# 44100 Hz, the format the program opens its output in. It writes in real
+# time, silence included, for as long as the output is open.
+CAPTURE_RATE = 44100
+CAPTURE_CHANNELS = 2
+# Well above rounding noise, well below any tone the program plays.
+SILENCE_RMS = 50.0
+
+
+def read_capture(path):
+    """The samples of a disk-driver capture; empty if there is none yet."""
+    samples = array.array("h")
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        return samples
+    samples.frombytes(data[:len(data) // 2 * 2])
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return samples
+
+
+def burst_starts(samples):
+    """Start times, in seconds, of the bursts of sound: runs of 10 ms windows
+    louder than silence, separated by at least 100 ms of silence."""
+    window = CAPTURE_RATE * CAPTURE_CHANNELS // 100
+    starts = []
+    quiet_windows = 10
+    for first in range(0, len(samples) - window + 1, window):
+        chunk = samples[first:first + window]
+        rms = (sum(v * v for v in chunk) / window) ** 0.5
+        if rms > SILENCE_RMS:
+            if quiet_windows >= 10:
+                starts.append(first / (CAPTURE_RATE * CAPTURE_CHANNELS))
+            quiet_windows = 0
+        else:
+            quiet_windows += 1
+    return starts
+
+
 def _decode_xprop_string(quoted):
     """Turns xprop's C-style quoted text (octal escapes for bytes) into str."""
     out = bytearray()
@@ -171,11 +214,12 @@ def _decode_xprop_string(quoted):
 class Tapbell:
     """One run of the binary from its own temporary program directory."""
 
-    def __init__(self, desktop, process, directory, log_path):
+    def __init__(self, desktop, process, directory, log_path, capture_path=None):
         self.desktop = desktop
         self.process = process
         self.directory = directory
         self.log_path = log_path
+        self.capture_path = capture_path
 
     @property
     def pid(self):
@@ -211,6 +255,39 @@ class Tapbell:
 
     def stop(self, timeout=3.0):
         self.desktop._end(self.process, timeout)
+
+    # -- sound (launched with capture_audio=True) ----------------------------
+
+    def capture_size(self):
+        try:
+            return os.path.getsize(self.capture_path)
+        except FileNotFoundError:
+            return None
+
+    def bursts(self):
+        """Start times (s from the opening of the audio output) of the sounds captured so far."""
+        return burst_starts(read_capture(self.capture_path))
+
+    def wait_bursts(self, count, timeout=DEFAULT_TIMEOUT):
+        """Waits until the capture holds at least count bursts; returns their start times."""
+        return wait_until(lambda: len(b := self.bursts()) >= count and b, timeout, interval=0.1,
+                          what=f"{count} sounds in the capture")
+
+    def wait_sound_closed(self, quiet=1.0, timeout=DEFAULT_TIMEOUT):
+        """Waits until the program has closed its audio output (the capture
+        exists and stopped growing for `quiet` seconds); returns the capture's
+        length in seconds."""
+        last = {"size": None, "since": time.monotonic()}
+
+        def closed():
+            size = self.capture_size()
+            now = time.monotonic()
+            if size is None or size != last["size"]:
+                last.update(size=size, since=now)
+                return False
+            return now - last["since"] >= quiet
+        wait_until(closed, timeout, interval=0.1, what="the audio output to close")
+        return last["size"] / (2 * CAPTURE_CHANNELS * CAPTURE_RATE)
 
 
 class Desktop:
@@ -352,12 +429,15 @@ class Desktop:
         os.makedirs(path, mode=0o700, exist_ok=True)
         return path
 
-    def launch(self, binary, ini=None, args=(), env=None, faketime=None, files=None):
+    def launch(self, binary, ini=None, args=(), env=None, faketime=None, files=None, capture_audio=False):
         """Copies binary into a fresh program directory and runs it there.
 
         ini: text (or bytes) of a Tapbell.Ini to put beside it; None for a first run.
         faketime: "YYYY-MM-DD hh:mm:ss" starts the program's clock there (it runs on).
         files: {name: bytes} of further files for the program directory.
+        capture_audio: the sound goes to a raw file (Tapbell.capture_path) in
+        place of the silent dummy output; each opening of the output starts
+        the file afresh.
         """
         directory = tempfile.mkdtemp(prefix="prog-", dir=self.tmp)
         target = os.path.join(directory, "tapbell")
@@ -374,12 +454,16 @@ class Desktop:
             # Monotonic time stays real so Qt's timers and X timestamps agree.
             extra = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@" + faketime,
                      "FAKETIME_DONT_FAKE_MONOTONIC": "1", "FAKETIME_NO_CACHE": "1"}
+        # The capture, like the log, stays outside the program directory, so
+        # tests can see every file the program itself leaves there.
+        capture = None
+        if capture_audio:
+            capture = os.path.join(self.tmp, os.path.basename(directory) + ".raw")
+            extra.update({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": capture})
         extra.update(env or {})
-        # The log stays outside the program directory, so tests can see every
-        # file the program itself leaves there.
         log = os.path.basename(directory) + ".log"
         process = self._spawn([target, *args], log=log, env=self.env(extra), cwd=directory)
-        return Tapbell(self, process, directory, os.path.join(self.tmp, log))
+        return Tapbell(self, process, directory, os.path.join(self.tmp, log), capture)
 
     def run(self, argv, timeout=TOOL_TIMEOUT, check=True, input=None):
         """Runs an X tool against this display and returns its stdout as text."""
@@ -409,6 +493,15 @@ class Desktop:
             if re.search(rf"=\s*{pid}\s*$", self.xprop(window, "_NET_WM_PID")):
                 found.append(window)
         return found
+
+    def stacking(self):
+        """The managed windows from the bottom of the stack to the top."""
+        match = re.search(r"#\s*(.*)$", self.xprop_root("_NET_CLIENT_LIST_STACKING"))
+        return [int(w, 16) for w in match.group(1).split(",")] if match else []
+
+    def move(self, window, x, y):
+        """Moves a window (its frame's top left) to (x, y) on the screen."""
+        self.run(["xdotool", "windowmove", str(window), str(x), str(y)])
 
     def wait_window(self, pid, title=None, timeout=DEFAULT_TIMEOUT, predicate=None, what=None, process=None):
         """Waits for a viewable window of pid whose title and predicate match; returns its id."""

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the README screenshots: the main window, with its icewm frame, of a
-configured run, of a first run after the greeting, with an alarm chosen, and
-with the settings panel open.
+configured run, of a first run after the greeting, with an alarm chosen, with
+the settings panel open, and with the alarm going off.
 
 Usage: /usr/bin/python3 tests/e2e/make_screenshots.py build/tapbell docs/
 """
@@ -18,13 +18,15 @@ SHOTS = {
     "screenshot-first-run.png": "first-run",
     "screenshot-alarm-chosen.png": "alarm-chosen",
     "screenshot-settings.png": "settings",
+    "screenshot-alarm.png": "alarm",
 }
 
 # Client positions of what the pictures click: hour 7, minute 30, the phone
-# call, and the settings button.
+# call, the settings button, and スタート.
 CLICKS = {
     "alarm-chosen": [(190, 59), (168, 117), (131, 177)],
     "settings": [(534, 183)],
+    "alarm": [(190, 59), (168, 117), (131, 177), (430, 170)],
 }
 
 CONFIGURED_INI = ("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
@@ -32,6 +34,8 @@ CONFIGURED_INI = ("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
 
 # A fixed clock, so that the time panels read the same in every picture.
 CLOCK = "2024-04-01 06:58:00"
+# A few seconds before the alarm chosen above, to see it go off.
+ALARM_CLOCK = "2024-04-01 07:29:54"
 
 
 def main_window(desktop, run):
@@ -40,7 +44,8 @@ def main_window(desktop, run):
 
 
 def capture(desktop, binary, kind, path):
-    run = desktop.launch(binary, ini=None if kind == "first-run" else CONFIGURED_INI, faketime=CLOCK)
+    run = desktop.launch(binary, ini=None if kind == "first-run" else CONFIGURED_INI,
+                         faketime=ALARM_CLOCK if kind == "alarm" else CLOCK)
     try:
         if kind == "first-run":
             box = run.wait_window("Tapbell", what="the greeting")
@@ -51,6 +56,11 @@ def capture(desktop, binary, kind, path):
             desktop.click(window, x, y)
         # Out of the way, so no button shows a hover highlight.
         desktop.run(["xdotool", "mousemove", "0", "0"])
+        if kind == "alarm":
+            # Minimised until the minute, then back with its own caption.
+            desktop.wait_state(window, "Iconic")
+            desktop.wait_state(window, "Normal", timeout=30)
+            harness.wait_until(lambda: desktop.title(window) == "Tapbell", what="the caption to come back")
         time.sleep(1.0)
         desktop.screenshot(None, desktop.frame_geometry(window), path=path)
     finally:
