@@ -11,6 +11,12 @@ QStringList familiesOf(const QString& face)
         return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")};
     if (face == QLatin1String("serif"))
         return {QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("IPAPMincho")};
+    // One face for the Western Arial, MS Sans Serif and System, which carry
+    // Latin text only. Nimbus Sans keeps Arial's widths, so a line sized for
+    // Arial still fits; the far wider DejaVu Sans is the last resort.
+    if (face == QLatin1String("sans"))
+        return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                QStringLiteral("DejaVu Sans")};
     return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")};
 }
 

@@ -1,7 +1,75 @@
 #include "InfoDialog.h"
 
+#include "CentredDialog.h"
+#include "FormFonts.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+// A line of text only as tall as its letters is centred by the font's full
+// height, and the faces standing in for Arial keep more room under their
+// letters than Arial does: the title would lose the foot of its "p". This
+// draws the line with its letters themselves centred instead.
+class LettersCentred : public QObject {
+public:
+    explicit LettersCentred(QLabel* line) : QObject(line) { line->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || watched != parent())
+            return false;
+        auto* line = static_cast<QLabel*>(watched);
+        const QFontMetrics metrics(line->font());
+        const QRect letters = metrics.tightBoundingRect(line->text());
+        const int baseline = (line->height() - letters.height()) / 2 - letters.top();
+        const QRect row(0, baseline - metrics.ascent(), line->width(), metrics.height());
+        QPainter painter(line);
+        line->style()->drawItemText(&painter, row, (line->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop,
+                                    line->palette(), line->isEnabled(), line->text(), line->foregroundRole());
+        return true;
+    }
+};
+
+}  // namespace
+
 TInfoDlg::TInfoDlg()
 {
     ui.setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    // Drawn for a light face whatever the desktop's theme: the red, navy and
+    // black texts would be lost on a dark one. The palette is the box's own,
+    // so a later change of the application palette leaves it alone.
+    setPalette(QPalette(QColor(0xF0, 0xF0, 0xF0)));
+    ApplyFormFonts(this, "sans", 13);
+    new LettersCentred(ui.Label10);
+    // The message frame's caption sits on its top line, as the box was drawn;
+    // styles such as Fusion put the caption above a lower frame, whose top
+    // line would then run through the message.
+    if (QStyle* captionOnLine = QStyleFactory::create(QStringLiteral("Windows"))) {
+        captionOnLine->setParent(this);
+        ui.GroupBox1->setStyle(captionOnLine);
+    }
+    // The button is left out of the Tab chain, so nothing in the box takes the
+    // focus; Enter then reaches the box itself, which presses its default button.
+    connect(ui.OkButton, &QPushButton::clicked, this, &TInfoDlg::OkButtonClick);
+    FormCreate();
+    KeepCentredOnScreen(this);
+}
+
+void TInfoDlg::FormCreate()
+{
+    ui.MessageLabel->setText(
+        QStringLiteral("小さなプログラムをつくってみました．あなたのデスクトップのお友達になれるかな？"));
+}
+
+void TInfoDlg::OkButtonClick()
+{
+    close();
 }

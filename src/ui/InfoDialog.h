@@ -10,6 +10,9 @@ class TInfoDlg : public QDialog {
 public:
     TInfoDlg();
 
+    void FormCreate();     // puts the greeting in the message frame; called once, by the constructor
+    void OkButtonClick();  // closes the box, ending its modal showing; nothing else
+
 private:
     Ui::TInfoDlg ui;
 };

@@ -1,5 +1,6 @@
 #include "IntDialog.h"
 
+#include "CentredDialog.h"
 #include "FormFonts.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ TIntDlg::TIntDlg()
     ApplyFormFonts(this, "gothic", 24);
     connect(ui.OkButton, &QPushButton::clicked, this, &TIntDlg::OkButtonClick);
     ui.OkButton->setFocus();
-    centreOnScreen();
+    KeepCentredOnScreen(this);
 }
 
 void TIntDlg::fill(const QPixmap& picture, const QString& firstLine, const QString& secondLine)
@@ -32,38 +33,4 @@ void TIntDlg::fill(const QPixmap& picture, const QString& firstLine, const QStri
 void TIntDlg::OkButtonClick()
 {
     close();
-}
-
-// A dialog without a parent is placed over whichever window has the focus,
-// or wherever the window manager likes; this box belongs in the middle of its screen.
-void TIntDlg::showEvent(QShowEvent* event)
-{
-    centreOnScreen();
-    QDialog::showEvent(event);
-}
-
-void TIntDlg::centreOnScreen()
-{
-    const QScreen* where = screen();
-    if (!where)
-        return;
-    QRect frame(QPoint(), expectedFrameSize());
-    frame.moveCenter(where->availableGeometry().center());
-    move(frame.topLeft());
-}
-
-// The window manager tells the frame only once the box has been on screen;
-// until then another window's frame is a fair guess, as it is drawn alike.
-QSize TIntDlg::expectedFrameSize() const
-{
-    const QSize own = frameGeometry().size();
-    if (own != size())
-        return own;
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    for (const QWidget* other : windows) {
-        const bool framed = other->windowType() == Qt::Window || other->windowType() == Qt::Dialog;
-        if (other != this && framed && other->isVisible())
-            return size() + other->frameGeometry().size() - other->size();
-    }
-    return own;
 }

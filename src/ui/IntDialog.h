@@ -5,7 +5,6 @@
 #include <QDialog>
 
 class QPixmap;
-class QShowEvent;
 
 // the interval-warning box, made once at start and shown modally when needed.
 class TIntDlg : public QDialog {
@@ -18,12 +17,6 @@ public:
 
     void OkButtonClick();  // closes the box, ending its modal showing; nothing else
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void centreOnScreen();
-    QSize expectedFrameSize() const;
-
     Ui::TIntDlg ui;
 };

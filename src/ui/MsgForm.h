@@ -10,6 +10,8 @@ class TMsgForm : public QDialog {
 public:
     TMsgForm();
 
+    void OkButtonClick();  // closes the box, ending its modal showing; nothing else
+
 private:
     Ui::TMsgForm ui;
 };
