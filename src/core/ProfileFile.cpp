@@ -46,6 +46,24 @@ QByteArrayView trimmedBlanks(QByteArrayView text)
     return text;
 }
 
+// A value the read would change: it strips blanks and one pair of quotes.
+bool needsQuotes(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return false;
+    if (isBlank(value.front()) || isBlank(value.back()))
+        return true;
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+constexpr QByteArrayView ByteOrderMark = "\xEF\xBB\xBF";
+
+// The length of the UTF-8 byte-order mark the file starts with, or 0.
+qsizetype byteOrderMarkLength(QByteArrayView bytes)
+{
+    return bytes.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+}
+
 bool sameName(QByteArrayView a, QByteArrayView b)
 {
     return a.size() == b.size() && QByteArray::fromRawData(a.data(), a.size()).compare(b, Qt::CaseInsensitive) == 0;
@@ -134,7 +152,7 @@ QByteArray ProfileFile::readString(QByteArrayView section, QByteArrayView key, c
     const std::optional<QByteArray> bytes = readWholeFile(m_path);
     if (!bytes)
         return defaultValue;
-    const std::vector<Line> lines = splitLines(*bytes);
+    const std::vector<Line> lines = splitLines(QByteArrayView(*bytes).sliced(byteOrderMarkLength(*bytes)));
     const auto range = findSection(lines, section);
     if (!range)
         return defaultValue;
@@ -161,10 +179,12 @@ bool ProfileFile::writeString(QByteArrayView section, QByteArrayView key, QByteA
         old = *bytes;
     }
 
-    std::vector<Line> lines = splitLines(old);
+    const QByteArrayView byteOrderMark = QByteArrayView(old).first(byteOrderMarkLength(old));
+    std::vector<Line> lines = splitLines(QByteArrayView(old).sliced(byteOrderMark.size()));
     const QByteArrayView newline = (!lines.empty() && !lines.front().lineBreak.isEmpty())
         ? lines.front().lineBreak : QByteArrayView("\n");
-    const QByteArray entry = key.toByteArray() + '=' + value.toByteArray();
+    const QByteArray entry = key.toByteArray() + '='
+        + (needsQuotes(value) ? '"' + value.toByteArray() + '"' : value.toByteArray());
     const QByteArray header = '[' + section.toByteArray() + ']';
 
     // New lines go after the section's last non-blank line, so that blank
@@ -192,6 +212,7 @@ bool ProfileFile::writeString(QByteArrayView section, QByteArrayView key, QByteA
 
     QByteArray contents;
     contents.reserve(old.size() + header.size() + entry.size() + 4);
+    contents.append(byteOrderMark);
     for (const Line& line : lines)
         contents.append(line.text).append(line.lineBreak);
 

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "PathText.h"
 #include "ProfileFile.h"
 
 #include <charconv>
@@ -23,7 +24,7 @@ qint32 readInteger(const ProfileFile& file, QByteArrayView key, qint32 defaultVa
 
 QString readPath(const ProfileFile& file, QByteArrayView key)
 {
-    return QString::fromUtf8(file.readString(Section, key));
+    return PathFromBytes(file.readString(Section, key));
 }
 
 bool writeInteger(const ProfileFile& file, QByteArrayView key, qint32 value)
@@ -33,7 +34,7 @@ bool writeInteger(const ProfileFile& file, QByteArrayView key, qint32 value)
 
 bool samePath(const ProfileFile& file, QByteArrayView key, const QString& path)
 {
-    return file.readString(Section, key) == path.toUtf8();
+    return file.readString(Section, key) == PathToBytes(path);
 }
 
 }  // namespace
@@ -88,8 +89,8 @@ bool SaveSettings(const AlarmState& state, int intervalListIndex)
         && writeInteger(file, "BEEPS", state.BeepCount)
         && writeInteger(file, "TWAIT", state.WaitMinutes)
         && writeInteger(file, "TONLY", state.TaskbarOnly ? 1 : 0)
-        && file.writeString(Section, "WPATH", state.WavePath.toUtf8())
-        && file.writeString(Section, "MPATH", state.MidiPath.toUtf8());
+        && file.writeString(Section, "WPATH", PathToBytes(state.WavePath))
+        && file.writeString(Section, "MPATH", PathToBytes(state.MidiPath));
 }
 
 bool SettingsMatchFile(const AlarmState& state, int intervalListIndex)

@@ -8,6 +8,7 @@
 // The settings file "Tapbell.Ini" beside the program: one [TAPBELL] section
 // with seven keys. Each operation opens the file afresh and holds nothing of
 // it afterwards, so the file may be edited from outside while the program runs.
+// Paths keep the file's bytes exactly, whatever their encoding (PathText.h).
 
 inline const QString SettingsFileBaseName = QStringLiteral("Tapbell.Ini");
 

@@ -2,12 +2,16 @@
 
 #include "AudioOutput.h"
 #include "SoundLibrary.h"
+#include "../core/PathText.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
 #include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,12 +29,17 @@ DeviceKind deviceFor(const QString& fileName)
 
 // The mixer parses a MIDI file only when it plays, and then plays a broken
 // one as silence, so look at the header and the first track's mark first.
-bool hasHeaderOf(const QString& fileName, DeviceKind kind)
+bool hasHeaderOf(const QByteArray& path, DeviceKind kind)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened by its bytes: QFile would re-encode the name and miss a file
+    // whose name is not UTF-8.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray head = file.read(18);
+    QByteArray head(18, '\0');
+    const ssize_t count = ::read(fd, head.data(), size_t(head.size()));
+    ::close(fd);
+    head.truncate(qMax<ssize_t>(count, 0));
     if (kind == DeviceKind::Wave)
         return head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
     const bool standardMidi = head.startsWith(QByteArrayLiteral("MThd\0\0\0\x06")) && head.mid(14, 4) == "MTrk";
@@ -60,15 +69,18 @@ void MediaPlayer::Open()
     const DeviceKind kind = deviceFor(FileName);
     if (kind == DeviceKind::None)
         throw MediaError("no device plays this kind of file");
-    if (!QFileInfo(FileName).isFile())
+    // The settings keep a name's bytes as they were read; these are them.
+    const QByteArray path = PathToBytes(FileName);
+    struct stat status;
+    if (path.contains('\0') || ::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         throw MediaError("the file does not exist");
-    if (!hasHeaderOf(FileName, kind))
+    if (!hasHeaderOf(path, kind))
         throw MediaError("the file is not of its device's kind");
     if (!AcquireAudioOutput())
         throw MediaError("no sound output");
 
     const SoundLibrary& sound = *Sound();  // there once the output is
-    SDL_RWops* source = sound.RWFromFile(QFile::encodeName(FileName).constData(), "rb");
+    SDL_RWops* source = sound.RWFromFile(path.constData(), "rb");
     Mix_Music* music = source ? sound.LoadMUSType_RW(source, kind == DeviceKind::Wave ? MUS_WAV : MUS_MID, 1) : nullptr;
     if (!music) {
         const std::string reason = sound.GetError();

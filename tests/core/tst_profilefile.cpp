@@ -48,7 +48,11 @@ private Q_SLOTS:
         QTest::newRow("missing key") << QByteArray("[TAPBELL]\nALARM=1\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("dflt");
         QTest::newRow("missing section") << QByteArray("ALARM=1\n") << QByteArray("TAPBELL") << QByteArray("ALARM") << QByteArray("dflt");
         QTest::newRow("NUL bytes") << QByteArrayLiteral("[TAPBELL]\nA\0B=1\nBEEPS=2\0\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("2\0", 2);
-        QTest::newRow("value cut at 1023 bytes") << ("[TAPBELL]\nWPATH=" + QByteArray(1500, 'p') + "\n") << QByteArray("TAPBELL") << QByteArray("WPATH") << QByteArray(1023, 'p');
+        // 4095 bytes: the longest path Linux takes.
+        QTest::newRow("4095-byte value whole") << ("[TAPBELL]\nWPATH=" + QByteArray(4095, 'p') + "\n") << QByteArray("TAPBELL") << QByteArray("WPATH") << QByteArray(4095, 'p');
+        QTest::newRow("value cut at 4095 bytes") << ("[TAPBELL]\nWPATH=" + QByteArray(5000, 'p') + "\n") << QByteArray("TAPBELL") << QByteArray("WPATH") << QByteArray(4095, 'p');
+        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF[TAPBELL]\r\nBEEPS=20\r\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("20");
+        QTest::newRow("byte-order mark only at the start") << QByteArray("[A]\n\xEF\xBB\xBF[TAPBELL]\nBEEPS=20\n") << QByteArray("TAPBELL") << QByteArray("BEEPS") << QByteArray("dflt");
     }
 
     void readsValues()
@@ -93,6 +97,41 @@ private Q_SLOTS:
         QTest::newRow("empty value")
             << QByteArray("[TAPBELL]\nWPATH=/x.wav\n") << QByteArray("WPATH") << QByteArray()
             << QByteArray("[TAPBELL]\nWPATH=\n");
+        QTest::newRow("byte-order mark kept, section found")
+            << QByteArray("\xEF\xBB\xBF[TAPBELL]\r\nALARM=1\r\n") << QByteArray("BEEPS") << QByteArray("15")
+            << QByteArray("\xEF\xBB\xBF[TAPBELL]\r\nALARM=1\r\nBEEPS=15\r\n");
+        QTest::newRow("byte-order mark alone")
+            << QByteArray("\xEF\xBB\xBF") << QByteArray("ALARM") << QByteArray("2")
+            << QByteArray("\xEF\xBB\xBF[TAPBELL]\nALARM=2\n");
+        // The reader strips blanks and one pair of quotes around a value, so
+        // such a value is written quoted; any other is written as it is.
+        QTest::newRow("leading blank quoted")
+            << QByteArray("[TAPBELL]\n") << QByteArray("WPATH") << QByteArray(" /a.wav")
+            << QByteArray("[TAPBELL]\nWPATH=\" /a.wav\"\n");
+        QTest::newRow("trailing tab quoted")
+            << QByteArray() << QByteArray("WPATH") << QByteArray("/a.wav\t")
+            << QByteArray("[TAPBELL]\nWPATH=\"/a.wav\t\"\n");
+        QTest::newRow("blank alone quoted")
+            << QByteArray() << QByteArray("WPATH") << QByteArray(" ")
+            << QByteArray("[TAPBELL]\nWPATH=\" \"\n");
+        QTest::newRow("double quotes around quoted")
+            << QByteArray() << QByteArray("WPATH") << QByteArray("\"/a.wav\"")
+            << QByteArray("[TAPBELL]\nWPATH=\"\"/a.wav\"\"\n");
+        QTest::newRow("single quotes around quoted")
+            << QByteArray() << QByteArray("WPATH") << QByteArray("'/a.wav'")
+            << QByteArray("[TAPBELL]\nWPATH=\"'/a.wav'\"\n");
+        QTest::newRow("two quotes quoted")
+            << QByteArray() << QByteArray("WPATH") << QByteArray("\"\"")
+            << QByteArray("[TAPBELL]\nWPATH=\"\"\"\"\n");
+        QTest::newRow("unpaired quotes as they are")
+            << QByteArray() << QByteArray("WPATH") << QByteArray("\"/it's.wav'")
+            << QByteArray("[TAPBELL]\nWPATH=\"/it's.wav'\n");
+        QTest::newRow("lone quote as it is")
+            << QByteArray() << QByteArray("WPATH") << QByteArray("\"")
+            << QByteArray("[TAPBELL]\nWPATH=\"\n");
+        QTest::newRow("inner blanks as they are")
+            << QByteArray() << QByteArray("WPATH") << QByteArray("/My Sounds/a b.wav")
+            << QByteArray("[TAPBELL]\nWPATH=/My Sounds/a b.wav\n");
         QTest::newRow("binary bytes elsewhere survive")
             << QByteArrayLiteral("\xff\xfe\0junk\n[TAPBELL]\nALARM=1\n") << QByteArray("ALARM") << QByteArray("2")
             << QByteArrayLiteral("\xff\xfe\0junk\n[TAPBELL]\nALARM=2\n");

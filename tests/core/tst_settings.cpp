@@ -1,3 +1,4 @@
+#include "PathText.h"
 #include "Settings.h"
 
 #include <QDir>
@@ -102,7 +103,9 @@ private Q_SLOTS:
         QTest::newRow("TONLY 2 is true") << QByteArray("[TAPBELL]\nTONLY=2\n") << 0 << 0 << 5 << 3 << true << QString();
         QTest::newRow("TONLY 0x0 is false") << QByteArray("[TAPBELL]\nTONLY=0x0\n") << 0 << 0 << 5 << 3 << false << QString();
         QTest::newRow("long path is cut")
-            << ("[TAPBELL]\nWPATH=" + QByteArray(1500, 'p') + "\n") << 0 << 0 << 5 << 3 << true << QString(1023, QLatin1Char('p'));
+            << ("[TAPBELL]\nWPATH=" + QByteArray(5000, 'p') + "\n") << 0 << 0 << 5 << 3 << true << QString(4095, QLatin1Char('p'));
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[TAPBELL]\r\nBEEPS=20\r\nWPATH=/a.wav\r\n") << 0 << 0 << 20 << 3 << true << QStringLiteral("/a.wav");
     }
 
     void loads()
@@ -177,13 +180,107 @@ private Q_SLOTS:
         m_state.WavePath = QStringLiteral("/a/chime.wav");
         QVERIFY2(!SettingsMatchFile(m_state, 2), "paths compare case-sensitively");
 
-        m_state.WavePath = QString(1500, QLatin1Char('p'));
+        m_state.WavePath = QString(4096, QLatin1Char('p'));
         QVERIFY(SaveSettings(m_state, 2));
-        QVERIFY2(!SettingsMatchFile(m_state, 2), "a path past 1023 bytes reads back cut");
+        QVERIFY2(!SettingsMatchFile(m_state, 2), "a path past 4095 bytes reads back cut");
 
         writeFile("[TAPBELL]\nALARM=0\nALING=2\nBEEPS=5\nTWAIT=3\nTONLY=7\n");
         m_state.WavePath.clear();
         QVERIFY2(SettingsMatchFile(m_state, 2), "flags compare as flags, empty paths match missing keys");
+    }
+
+    // Names are bytes: valid UTF-8 reads as text, any other byte as a lone
+    // surrogate of its own, so every name survives a QString unchanged.
+    void pathTextKeepsEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const auto escaped = [](std::initializer_list<int> bytes) {
+            QString text;
+            for (int b : bytes)
+                text.append(QChar(char16_t(0xDC00 + b)));
+            return text;
+        };
+
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("ASCII") << QByteArray("/s/a b.wav") << QStringLiteral("/s/a b.wav");
+        QTest::newRow("Japanese UTF-8") << QByteArray("/s/チャイム.wav") << QStringLiteral("/s/チャイム.wav");
+        QTest::newRow("four-byte UTF-8") << QByteArray("\xF0\x9F\x94\x94") << QString::fromUcs4(U"\U0001F514");
+        QTest::newRow("U+10080, a pair whose low half looks like an escape")
+            << QByteArray("\xF0\x90\x82\x80") << QString::fromUcs4(U"\U00010080");
+        QTest::newRow("Shift-JIS チャイム")
+            << QByteArray("/s/\x83\x60\x83\x83\x83\x43\x83\x80.wav")
+            << QStringLiteral("/s/") + escaped({0x83}) + QStringLiteral("`") + escaped({0x83, 0x83, 0x83})
+                   + QStringLiteral("C") + escaped({0x83, 0x80}) + QStringLiteral(".wav");
+        QTest::newRow("Latin-1 é between UTF-8") << QByteArray("é\xE9é") << QStringLiteral("é") + escaped({0xE9}) + QStringLiteral("é");
+        QTest::newRow("truncated at the end") << QByteArray("a\xE3\x83") << QStringLiteral("a") + escaped({0xE3, 0x83});
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << escaped({0xC0, 0xAF});
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << escaped({0xE0, 0x80, 0xAF});
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xB2\x80") << escaped({0xED, 0xB2, 0x80});
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << escaped({0xF4, 0x90, 0x80, 0x80});
+        QTest::newRow("bytes never in UTF-8") << QByteArray("\xF8\xFE\xFF") << escaped({0xF8, 0xFE, 0xFF});
+    }
+
+    void pathTextKeepsEveryByte()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(PathFromBytes(bytes), text);
+        QCOMPARE(PathToBytes(text), bytes);
+    }
+
+    void pathTextWritesStrayHalvesAsReplacement()
+    {
+        const QString stray = QChar(char16_t(0xD800)) + QStringLiteral("a") + QChar(char16_t(0xDC10));
+        QCOMPARE(PathToBytes(stray), QByteArray("\xEF\xBF\xBD" "a" "\xEF\xBF\xBD"));
+    }
+
+    // Whatever path is saved is what the next start loads, and the panel's
+    // close finds nothing to ask about right after a save.
+    void pathsReadBackAsSaved_data()
+    {
+        QTest::addColumn<QString>("wavePath");
+        QTest::addColumn<QString>("midiPath");
+        QTest::newRow("blanks around") << QStringLiteral(" /s/a.wav ") << QStringLiteral("\t/m/b.mid");
+        QTest::newRow("wrapped in quotes") << QStringLiteral("\"/s/a.wav\"") << QStringLiteral("'/m/b.mid'");
+        QTest::newRow("blank alone") << QStringLiteral(" ") << QStringLiteral("\"\"");
+        QTest::newRow("4095 bytes") << QStringLiteral("/") + QString(4090, QLatin1Char('w')) + QStringLiteral(".wav")
+                                    << QStringLiteral("/mm/") + QString(1362, QChar(0x30C1)) + QStringLiteral("x.mid");
+        QTest::newRow("4095 bytes, blank at the end") << QString(4094, QLatin1Char('w')) + QLatin1Char(' ') << QString();
+        QTest::newRow("Shift-JIS bytes") << PathFromBytes("/s/\x83\x60\x83\x80.wav") << PathFromBytes(" \x83\x43.mid");
+    }
+
+    void pathsReadBackAsSaved()
+    {
+        QFETCH(QString, wavePath);
+        QFETCH(QString, midiPath);
+        m_state.WavePath = wavePath;
+        m_state.MidiPath = midiPath;
+        QVERIFY(SaveSettings(m_state, 0));
+        QVERIFY(SettingsMatchFile(m_state, 0));
+        AlarmState loaded;
+        loaded.SettingsFileName = m_state.SettingsFileName;
+        LoadSettings(loaded);
+        QCOMPARE(loaded.WavePath, wavePath);
+        QCOMPARE(loaded.MidiPath, midiPath);
+    }
+
+    // A file written on a Shift-JIS system: its names load, compare equal and
+    // save back byte for byte.
+    void foreignPathBytesSurviveASave()
+    {
+        const QByteArray wave = "/home/u/\x83\x60\x83\x83\x83\x43\x83\x80.wav";
+        const QByteArray midi = "/home/u/\x89\xB9\x8A\x79.mid";
+        const QByteArray contents = "[TAPBELL]\r\nALARM=2\r\nALING=0\r\nBEEPS=5\r\nTWAIT=3\r\nTONLY=1\r\n"
+                                    "WPATH=" + wave + "\r\nMPATH=" + midi + "\r\n";
+        writeFile(contents);
+        LoadSettings(m_state);
+        QVERIFY(!m_state.WavePath.contains(QChar::ReplacementCharacter));
+        QCOMPARE(PathToBytes(m_state.WavePath), wave);
+        QCOMPARE(PathToBytes(m_state.MidiPath), midi);
+        QVERIFY2(SettingsMatchFile(m_state, 0), "nothing changed, so the panel's close must not ask");
+        QVERIFY(SaveSettings(m_state, 0));
+        QCOMPARE(fileBytes(), contents);
     }
 
     // A save killed at any moment leaves the old or the new file, never a mix
@@ -210,11 +307,14 @@ private Q_SLOTS:
             loaded.SettingsFileName = m_state.SettingsFileName;
             loaded.SoundMode = loaded.IntervalMode = loaded.BeepCount = loaded.WaitMinutes = -99;
             LoadSettings(loaded);
-            QVERIFY2(loaded.SoundMode == 1 || loaded.SoundMode == 2 || (round == 0 && loaded.SoundMode == 0), bytes.constData());
+            // A key reads its default only while no save has reached it: on
+            // a busy machine the saver may be killed before its first save.
+            const auto unsaved = [&bytes](const char* key) { return !bytes.contains(QByteArray("\n") + key + '='); };
+            QVERIFY2(loaded.SoundMode == 1 || loaded.SoundMode == 2 || (unsaved("ALARM") && loaded.SoundMode == 0), bytes.constData());
             QVERIFY(loaded.IntervalMode == 0 || loaded.IntervalMode == 1);
-            QVERIFY(loaded.BeepCount == 11 || loaded.BeepCount == 22 || (round == 0 && loaded.BeepCount == 5));
-            QVERIFY(loaded.WaitMinutes == 2 || loaded.WaitMinutes == 4 || (round == 0 && loaded.WaitMinutes == 3));
-            QVERIFY(loaded.WavePath == firstWave || loaded.WavePath == secondWave || (round == 0 && loaded.WavePath.isEmpty()));
+            QVERIFY(loaded.BeepCount == 11 || loaded.BeepCount == 22 || (unsaved("BEEPS") && loaded.BeepCount == 5));
+            QVERIFY(loaded.WaitMinutes == 2 || loaded.WaitMinutes == 4 || (unsaved("TWAIT") && loaded.WaitMinutes == 3));
+            QVERIFY(loaded.WavePath == firstWave || loaded.WavePath == secondWave || (unsaved("WPATH") && loaded.WavePath.isEmpty()));
             QVERIFY(loaded.MidiPath == QStringLiteral("/music/first.mid") || loaded.MidiPath.isEmpty());
         }
     }

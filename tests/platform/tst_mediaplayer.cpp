@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 // Sound goes to the SDL "disk" driver, so what was played can be measured.
 class TestMediaPlayer : public QObject {
     Q_OBJECT
@@ -107,6 +110,37 @@ private Q_SLOTS:
             QVERIFY(fixtures::rms(samples) > 20 * fixtures::SilenceRms);
         }
         QCOMPARE(ended.count(), 2);
+    }
+
+    // A name in Shift-JIS bytes ("チャイム.wav") as the settings hold it:
+    // each byte that is not UTF-8 as the lone surrogate U+DC80 + (byte - 0x80).
+    void playsAFileNamedInForeignBytes()
+    {
+        const QByteArray name = "\x83\x60\x83\x83\x83\x43\x83\x80.wav";
+        const QByteArray bytePath = QFile::encodeName(m_dir.path()) + '/' + name;
+        const QByteArray wave = fixtures::waveTone(0.4);
+        const int fd = ::open(bytePath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        const bool written = ::write(fd, wave.constData(), size_t(wave.size())) == wave.size();
+        ::close(fd);
+        QVERIFY(written);
+
+        QString fileName = m_dir.path() + QLatin1Char('/');
+        for (char byte : name)
+            fileName += uchar(byte) < 0x80 ? QChar(QLatin1Char(byte)) : QChar(char16_t(0xDC00 + uchar(byte)));
+
+        MediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::Notify);
+        player.FileName = fileName;
+        try {
+            player.Open();
+            player.Play();
+        } catch (const MediaError& error) {
+            QFAIL(error.what());
+        }
+        QVERIFY(ended.wait(3000));
+        player.Close();
+        QVERIFY2(fixtures::rms(capture()) > 20 * fixtures::SilenceRms, "the file was heard");
     }
 
     void badFilesStaySilent_data()
