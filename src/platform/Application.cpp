@@ -1,9 +1,29 @@
 #include "Application.h"
 
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
+
+namespace {
+
+// Buttons from left to right in the order they were added, as on Windows:
+// Qt would otherwise order them by the desktop's convention (No, Cancel and
+// Yes last on GNOME and XFCE).
+class ButtonsInTheirOrder : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return QDialogButtonBox::WinLayout;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -70,6 +90,11 @@ Application::Answer Application::askYesNoCancel(const QString& title, const QStr
     QPushButton* cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
+    if (auto* row = box.findChild<QDialogButtonBox*>()) {
+        auto* order = new ButtonsInTheirOrder;
+        order->setParent(&box);
+        row->setStyle(order);
+    }
     box.exec();
     if (box.clickedButton() == yes)
         return Answer::Yes;

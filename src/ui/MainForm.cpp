@@ -15,7 +15,7 @@
 #include "IntDialog.h"
 #include "IntervalWarning.h"
 #include "MsgForm.h"
-#include "PickerButtonStyle.h"
+#include "MainFormStyle.h"
 #include "PressNotifier.h"
 #include "ProgramFiles.h"
 #include "SecondTicker.h"
@@ -102,6 +102,8 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
     ApplyFormFonts(this, "gothic", 12);
     m_application.setMainWindow(this);
     findButtonRows();
+    applyFormLook();
+    coverSettingsStrip(true);
     showActivities();
     connectHandlers();
     // The clock runs from here on, also while the first-run box is open.
@@ -112,17 +114,31 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
 // Rows of like buttons are known by a prefix and their number.
 void TMainForm::findButtonRows()
 {
-    auto* pickerStyle = new PickerButtonStyle;
-    pickerStyle->setParent(this);
-    const auto find = [this, pickerStyle](const QString& prefix, auto& row) {
-        for (size_t i = 0; i < row.size(); ++i) {
+    const auto find = [this](const QString& prefix, auto& row) {
+        for (size_t i = 0; i < row.size(); ++i)
             row[i] = findChild<QToolButton*>(prefix + QString::number(i + 1));
-            row[i]->setStyle(pickerStyle);
-        }
     };
     find(QStringLiteral("SpeedButton"), m_hourButtons);
     find(QStringLiteral("SpeedButtonM"), m_minuteButtons);
     find(QStringLiteral("SpeedButtonD"), m_activityButtons);
+}
+
+// The window keeps its own light look whatever the desktop's theme: every
+// colour it gives is meant for the face colour it was chosen on.
+void TMainForm::applyFormLook()
+{
+    setPalette(QPalette(QColor(0xF0, 0xF0, 0xF0)));
+    auto* style = new MainFormStyle;
+    style->setParent(this);
+    const auto restyle = [style](const auto& controls) {
+        for (QWidget* control : controls)
+            control->setStyle(style);
+    };
+    restyle(m_hourButtons);
+    restyle(m_minuteButtons);
+    restyle(m_activityButtons);
+    restyle(std::array<QWidget*, 6>{ui.Int1RadioButton, ui.Int2RadioButton, ui.Int3RadioButton, ui.SoundComboBox,
+                                    ui.WaitComboBox, ui.AlingComboBox});
 }
 
 // Each activity's caption, and the name a screen reader gives its button and
@@ -430,13 +446,26 @@ void TMainForm::ClearSpeedButtonClick()
 
 void TMainForm::SetUpSpeedButtonClick()
 {
-    ui.InitPanel->hide();
+    coverSettingsStrip(false);
+}
+
+// The banner lies over the settings controls; while it does they are hidden
+// too, so that they take neither the focus nor keys, and a screen reader does
+// not read out controls nobody can see.
+void TMainForm::coverSettingsStrip(bool covered)
+{
+    ui.InitPanel->setVisible(covered);
+    const QRect strip = ui.InitPanel->geometry();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != ui.InitPanel && strip.contains(control->geometry()))
+            control->setVisible(!covered);
+    }
 }
 
 void TMainForm::RegSpeedButtonClick()
 {
     saveSettingsOrSayItFailed();
-    ui.InitPanel->show();
+    coverSettingsStrip(true);
 }
 
 void TMainForm::CansSpeedButtonClick()
@@ -452,7 +481,7 @@ void TMainForm::CansSpeedButtonClick()
             break;
         }
     }
-    ui.InitPanel->show();
+    coverSettingsStrip(true);
 }
 
 void TMainForm::saveSettingsOrSayItFailed()

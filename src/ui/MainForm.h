@@ -79,6 +79,8 @@ public:
 
 private:
     void findButtonRows();
+    void applyFormLook();
+    void coverSettingsStrip(bool covered);
     void showActivities();
     void connectHandlers();
     void showSettingsInControls();

@@ -1,0 +1,161 @@
+#include "../support/MainFormFixture.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+
+// The main window as the desktop shows it: its own light look under a dark
+// theme, texts that fit their controls, and the keyboard kept away from
+// controls that the banner covers.
+class TestLook : public MainFormFixture {
+    Q_OBJECT
+
+    static double luminance(const QColor& color)
+    {
+        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    }
+
+    static double contrast(const QColor& a, const QColor& b)
+    {
+        const double la = luminance(a), lb = luminance(b);
+        return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    }
+
+    // Whether any pixel of the widget's last column differs from its top-right
+    // corner, which is background: the text runs into the edge and is cut.
+    static bool inkAtTheRightEdge(QWidget* widget)
+    {
+        const QImage image = widget->grab().toImage();
+        const int x = image.width() - 1;
+        const QRgb background = image.pixel(x, 0);
+        for (int y = 1; y < image.height() - 1; ++y) {
+            if (image.pixel(x, y) != background)
+                return true;
+        }
+        return false;
+    }
+
+    QPalette m_desktopPalette;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_desktopPalette = QApplication::palette();
+        QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+        QApplication::setPalette(dark);
+    }
+    void cleanupTestCase() { QApplication::setPalette(m_desktopPalette); }
+    void init() { resetFixture(); }
+    void cleanup() { m_form.reset(); }
+
+    // Every colour the window gives is shown on the face it was chosen for.
+    void coloursReadOnADarkDesktop_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"LabelD1", "LabelD8", "Label27", "Label28", "Label38", "Label29", "Label42",
+                                 "NowTimePanel1", "BeepPanel", "SpeedButton8", "SpeedButtonM7", "Label31", "WaveEdit"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void coloursReadOnADarkDesktop()
+    {
+        QFETCH(QString, name);
+        createShownForm();
+        click(QStringLiteral("SpeedButton8"));  // a picked number turns blue
+        click(QStringLiteral("SpeedButtonM7"));
+        QWidget* widget = control(name);
+        const QPalette palette = widget->palette();
+        const QColor text = palette.color(widget->foregroundRole());
+        const QColor face = palette.color(widget->backgroundRole());
+        // 3:1, the least for large text: the banner's red name has about 3.7 on its grey.
+        QVERIFY2(contrast(text, face) >= 3.0, qPrintable(QStringLiteral("%1 on %2").arg(text.name(), face.name())));
+        QVERIFY(luminance(m_form->palette().color(QPalette::Window)) > 0.8);
+    }
+
+    void textsAreNotCut_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("banner name") << "Label29";
+        QTest::newRow("radio 30") << "Int2RadioButton";
+        QTest::newRow("radio 60") << "Int3RadioButton";
+        QTest::newRow("WAVE in the sound list") << "SoundComboBox";
+    }
+
+    void textsAreNotCut()
+    {
+        QFETCH(QString, name);
+        createShownForm("[TAPBELL]\nALARM=2\n");
+        click(QStringLiteral("SetUpSpeedButton"));
+        if (name == QLatin1String("Label29"))
+            click(QStringLiteral("CansSpeedButton"));
+        QWidget* widget = control(name);
+        if (auto* list = qobject_cast<QComboBox*>(widget))
+            widget = list->lineEdit();
+        QVERIFY(!inkAtTheRightEdge(widget));
+    }
+
+    void captionsTakeNoFontOfTheirOwn()
+    {
+        createShownForm();
+        for (const char* name : {"GroupBox2", "GroupBox3", "LabelD1", "LabelD8"}) {
+            const QFont font = control(QLatin1String(name))->font();
+            QVERIFY2(!font.bold(), name);
+            QCOMPARE(font.pixelSize(), 12);
+        }
+        QVERIFY(control("GroupBox1")->font().bold());
+        const QFont minute = control("SpeedButtonM1")->font();
+        QVERIFY(minute.bold());
+        QCOMPARE(minute.pixelSize(), 13);
+    }
+
+    // Keys go nowhere under the banner; uncovered, the controls work as before.
+    void bannerKeepsTheKeyboardFromCoveredControls()
+    {
+        createShownForm("[TAPBELL]\nBEEPS=10\nTWAIT=3\n");
+        m_form->activateWindow();
+        QTest::qWait(50);
+        for (QWidget* covered : {control("BeepTrackBar"), control("WaitComboBox"), control("WaveEdit")}) {
+            QVERIFY(!covered->isVisible());
+            QVERIFY(!covered->hasFocus());
+        }
+        for (Qt::Key key : {Qt::Key_End, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Tab, Qt::Key_Down, Qt::Key_End})
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get(), key);
+        QCOMPARE(m_state.BeepCount, 10);
+        QCOMPARE(m_state.WaitMinutes, 3);
+
+        click(QStringLiteral("SetUpSpeedButton"));
+        auto* slider = control<QSlider>("BeepTrackBar");
+        QVERIFY(slider->isVisible());
+        QVERIFY(!control("InitPanel")->isVisible());
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_End);
+        QCOMPARE(m_state.BeepCount, 55);
+
+        SeenBox changed;
+        answerNextBox(changed, QStringLiteral("いいえ(&N)"));
+        click(QStringLiteral("CansSpeedButton"));
+        QVERIFY(changed.opened);
+        QVERIFY(!slider->isVisible());
+        QVERIFY(control("InitPanel")->isVisible());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    application.setTitle(QStringLiteral("Tapbell"));
+    TestLook test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_look.moc"
