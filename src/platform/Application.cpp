@@ -1,10 +1,12 @@
 #include "Application.h"
 
 #include <QDialogButtonBox>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 #include <QWindowStateChangeEvent>
 
 namespace {
@@ -28,6 +30,11 @@ public:
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // Qt's own texts (the file dialog's, a message box's buttons) in Japanese
+    // like the rest of the program, whatever the desktop's language.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 void Application::setTitle(const QString& title)

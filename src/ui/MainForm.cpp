@@ -20,6 +20,7 @@
 #include "ProgramFiles.h"
 #include "SecondTicker.h"
 #include "Settings.h"
+#include "SoundLibrary.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -96,6 +97,7 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
     BeepTimer.setObjectName(QStringLiteral("BeepTimer"));
     BeepTimer.setParent(this);
     BeepTimer.setInterval(1000);
+    BeepTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer lets the beeps wander by 50 ms
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -398,6 +400,9 @@ void TMainForm::StartButtonClick()
     }
     minimizeForCountdown();
     m_state.AlarmArmed = true;
+    // Loaded now rather than at the alarm minute, where the load would hold
+    // back the alarm's sound and sometimes the panel's repaint by tens of ms.
+    Sound();
 }
 
 // Out of the way while the alarm counts down, with the alarm in the taskbar entry.
