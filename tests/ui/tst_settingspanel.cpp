@@ -260,6 +260,23 @@ private Q_SLOTS:
         QCOMPARE(control<QLineEdit>(QStringLiteral("MidiEdit"))->text(), QString());
     }
 
+    // Qt's own words in the dialog are Japanese like the rest of the program.
+    void fileDialogSpeaksJapanese()
+    {
+        createShownForm(Saved);
+        QString lookIn, fileName;
+        whenNextBoxOpens([&](QDialog* dialog) {
+            lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
+            fileName = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text();
+            dialog->reject();
+        });
+        click(QStringLiteral("WaveSpeedButton"));
+        for (const QString& text : {lookIn, fileName}) {
+            QVERIFY2(std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x3000; }),
+                     qPrintable(text));
+        }
+    }
+
     // File names from the original platform ignore case: "*.WAV" finds chime.wav too.
     void fileDialogFilterIgnoresCase()
     {
