@@ -71,7 +71,8 @@ int Application::run()
 {
     if (m_endBeforeRunning)
         return 0;
-    if (ShowMainWindowAtStart && m_mainWindow) {
+    // A window already minimised by an alarm started from the command line stays so.
+    if (ShowMainWindowAtStart && m_mainWindow && !m_mainWindow->isMinimized()) {
         const QRect screen = m_mainWindow->screen()->availableGeometry();
         QRect frame = m_mainWindow->frameGeometry();
         frame.moveCenter(screen.center());

@@ -34,10 +34,11 @@ namespace {
 const QString FirstRunMessage = QStringLiteral(
     "最初に「動作設定」をしてください．ＭＩＤＩやＷＡＶＥを使用する場合はＭＩＤＩ／ＷＡＶＥファイルのパスも設定します．");
 
-// Three lines joined by a lone carriage return, as the caption was written.
+// Three lines. They were joined by a lone carriage return, on which a Qt
+// label does not break, so a line feed joins them here.
 const QString PhotoCaption = QStringLiteral(
-    "  パキスタン北部のヒマラヤに匹敵する大山脈、それがカラコルムです．\r"
-    "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\r"
+    "  パキスタン北部のヒマラヤに匹敵する大山脈、それがカラコルムです．\n"
+    "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\n"
     "  その中の一つ、フンザ地方にあるカリーマーバードの村を’９４に訪れた時に出会った少女です．");
 
 const QString PictureFileName = QStringLiteral("Tapbell.BMP");

@@ -211,6 +211,78 @@ def _decode_xprop_string(quoted):
     return out.decode("utf-8", errors="replace")
 
 
+class MapWatch:
+    """Every window the X server creates, reparents or maps on the root window,
+    as xev reports them (SubstructureNotify on the root), in the server's order.
+
+    A window manager reparents each client it manages into a frame of its own
+    and maps the frame, not the client, so "was this window ever on the
+    screen" is a question about its frame: see Desktop.top_level(). Polling
+    could miss a window shown for a moment; this sees every map.
+    """
+
+    _BLOCK_KIND = re.compile(r"^(\w+) event,")
+    _WINDOW = re.compile(r"(?:event|parent) 0x[0-9a-f]+, window (0x[0-9a-f]+)[,\n]")
+    _ATOM = re.compile(r"atom 0x[0-9a-f]+ \(([^)\s]+)\)")
+
+    def __init__(self, desktop, process, log_path):
+        self.desktop = desktop
+        self.process = process
+        self.log_path = log_path
+        self._marks = 0
+
+    def events(self):
+        """[(kind, window)] so far, e.g. ("MapNotify", 0x2000bb); a mark is ("mark", its label)."""
+        with open(self.log_path, "rb") as log:
+            text = log.read().decode("utf-8", errors="replace")
+        found = []
+        # xev starts each event with a blank line. Of an event still being
+        # written, only whole lines count, and the window or atom is matched
+        # with what follows it: a half-written one is left for a later call.
+        for block in text[:text.rfind("\n") + 1].split("\n\n"):
+            kind = self._BLOCK_KIND.search(block.strip())
+            if not kind:
+                continue
+            if kind.group(1) == "PropertyNotify":
+                atom = self._ATOM.search(block)
+                if atom and atom.group(1).startswith("TAPBELL_E2E_MARK_"):
+                    found.append(("mark", atom.group(1).removeprefix("TAPBELL_E2E_MARK_")))
+                continue
+            window = self._WINDOW.search(block)
+            if window:
+                found.append((kind.group(1), int(window.group(1), 16)))
+        return found
+
+    def mark(self, label, timeout=DEFAULT_TIMEOUT):
+        """Puts a mark in the stream of events and waits until xev has seen it:
+        what comes before it in the list happened before this call returned."""
+        atom = f"TAPBELL_E2E_MARK_{label}"
+
+        def seen():
+            if self.process.poll() is not None:
+                raise HarnessError("xev exited:\n" + self.desktop._log(os.path.basename(self.log_path)))
+            if ("mark", label) in self.events():
+                return True
+            # Set again until seen: a fresh xev may not be listening yet.
+            self._marks += 1
+            self.desktop.run(["xprop", "-root", "-f", atom, "8s", "-set", atom, str(self._marks)])
+            return False
+        wait_until(seen, timeout, interval=0.1, what=f"the mark {label!r} in the X events")
+
+    def mapped(self, before=None):
+        """Windows mapped on the root (frames, mostly), up to the mark `before` if given."""
+        windows = []
+        for kind, what in self.events():
+            if kind == "mark" and what == before:
+                break
+            if kind == "MapNotify":
+                windows.append(what)
+        return windows
+
+    def of_kind(self, kind):
+        return [what for k, what in self.events() if k == kind]
+
+
 class Tapbell:
     """One run of the binary from its own temporary program directory."""
 
@@ -489,7 +561,8 @@ class Desktop:
         if not match:
             return []
         found = []
-        for window in (int(w, 16) for w in match.group(1).split(",")):
+        # An empty list (no client yet) prints as "window id # " with nothing after it.
+        for window in (int(w, 16) for w in match.group(1).split(",") if w.strip()):
             if re.search(rf"=\s*{pid}\s*$", self.xprop(window, "_NET_WM_PID")):
                 found.append(window)
         return found
@@ -498,6 +571,25 @@ class Desktop:
         """The managed windows from the bottom of the stack to the top."""
         match = re.search(r"#\s*(.*)$", self.xprop_root("_NET_CLIENT_LIST_STACKING"))
         return [int(w, 16) for w in match.group(1).split(",")] if match else []
+
+    def watch_maps(self, timeout=DEFAULT_TIMEOUT):
+        """Starts a MapWatch; it runs until the desktop stops. Returns once xev listens."""
+        log = f"xev-{len(self._processes)}.log"
+        process = self._spawn(["xev", "-root", "-event", "substructure", "-event", "property"],
+                              log=log, env=self.env())
+        watch = MapWatch(self, process, os.path.join(self.tmp, log))
+        watch.mark("ready", timeout)
+        return watch
+
+    def top_level(self, window):
+        """The child of the root that holds window: the window manager's frame of a managed window."""
+        while True:
+            out = self.run(["xwininfo", "-id", str(window), "-tree"])
+            root = int(re.search(r"Root window id:\s*(0x[0-9a-f]+)", out).group(1), 16)
+            parent = int(re.search(r"Parent window id:\s*(0x[0-9a-f]+)", out).group(1), 16)
+            if parent == root:
+                return window
+            window = parent
 
     def move(self, window, x, y):
         """Moves a window (its frame's top left) to (x, y) on the screen."""
@@ -609,6 +701,18 @@ class Desktop:
 
     def click_root(self, x, y, button=1):
         self.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)])
+
+    def press(self, window, x, y, button=1):
+        """Moves to (x, y) of the window's client area and holds the button down."""
+        self.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "mousedown", str(button)])
+
+    def release(self, button=1):
+        """Lets go of a button held by press(), wherever the pointer is now."""
+        self.run(["xdotool", "mouseup", str(button)])
+
+    def pointer_to(self, x, y):
+        """Moves the pointer to (x, y) on the screen, no button changing."""
+        self.run(["xdotool", "mousemove", str(x), str(y)])
 
     def activate(self, window, timeout=DEFAULT_TIMEOUT):
         """Asks the window manager to focus the window and waits until it has."""

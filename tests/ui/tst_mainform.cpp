@@ -132,8 +132,8 @@ private Q_SLOTS:
         QVERIFY(!control("InitPanel")->isHidden());
         QVERIFY(!control("StartButton")->isEnabled());
         QCOMPARE(control<QLabel>("CaptionLabel")->text(),
-                 QStringLiteral("  パキスタン北部のヒマラヤに匹敵する大山脈、それがカラコルムです．\r"
-                                "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\r"
+                 QStringLiteral("  パキスタン北部のヒマラヤに匹敵する大山脈、それがカラコルムです．\n"
+                                "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\n"
                                 "  その中の一つ、フンザ地方にあるカリーマーバードの村を’９４に訪れた時に出会った少女です．"));
     }
 
