@@ -29,16 +29,35 @@ bool needsMissingXDisplay()
     return qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
+// What to say when there is no X display: a Wayland session lacks only its
+// X server, a machine without any desktop needs a virtual one.
+void explainMissingXDisplay(const char* program)
+{
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        std::fprintf(stderr, "tapbell: this Wayland session has no X display (DISPLAY is not set); "
+                             "Tapbell needs XWayland to bring the alarm to the front: enable or install XWayland\n");
+    else
+        std::fprintf(stderr, "tapbell: no X display to open the window on (DISPLAY is not set); "
+                             "without a desktop, run it under Xvfb: xvfb-run -a %s\n", program);
+}
+
+void warnOfWayland()
+{
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("wayland"))
+        std::fprintf(stderr, "tapbell: on Wayland the alarm cannot bring itself to the front or stay on top; "
+                             "unset QT_QPA_PLATFORM to use X11 (XWayland)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     chooseDisplayServer();
     if (needsMissingXDisplay()) {
-        std::fprintf(stderr, "tapbell: no X display to open the window on (DISPLAY is not set); "
-                             "without a desktop, run it under Xvfb: xvfb-run -a %s\n", argv[0]);
+        explainMissingXDisplay(argv[0]);
         return 1;
     }
+    warnOfWayland();
 
     // Qt takes its own options out of argv; the alarm's arguments are read as given.
     QStringList arguments;
