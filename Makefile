@@ -4,14 +4,20 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test clean
+.PHONY: deps test-deps configure build run test clean
 
 deps:
 	@scripts/install-deps
 
-build: deps
+test-deps:
+	@scripts/install-deps --tests
+
+configure:
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The program alone; the tests and benchmarks are built by `make test`.
+build: deps configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tapbell
 
 run: build
 	@if [ -z "$$DISPLAY" ]; then \
@@ -20,7 +26,8 @@ run: build
 	fi
 	@$(BUILD_DIR)/tapbell
 
-test: build
+test: test-deps configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 clean:
