@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "LightPalette.h"
+
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -85,6 +87,7 @@ int Application::run()
 void Application::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok);
+    box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -92,6 +95,7 @@ void Application::showMessage(const QString& text)
 Application::Answer Application::askYesNoCancel(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_mainWindow);
+    box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
@@ -117,6 +121,7 @@ void Application::showError(const QString& text)
     // of every other, and a box under it could be neither seen nor closed.
     QWidget* const owner = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized() ? m_mainWindow.data() : nullptr;
     QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, owner);
+    box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "CentredDialog.h"
 #include "FormFonts.h"
+#include "LightPalette.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -43,10 +44,8 @@ TInfoDlg::TInfoDlg()
     ui.setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    // Drawn for a light face whatever the desktop's theme: the red, navy and
-    // black texts would be lost on a dark one. The palette is the box's own,
-    // so a later change of the application palette leaves it alone.
-    setPalette(QPalette(QColor(0xF0, 0xF0, 0xF0)));
+    // Its own, so that a dark desktop theme, even one chosen later, leaves it alone.
+    setPalette(LightPalette());
     ApplyFormFonts(this, "sans", 13);
     new LettersCentred(ui.Label10);
     // The message frame's caption sits on its top line, as the box was drawn;

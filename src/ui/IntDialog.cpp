@@ -2,6 +2,7 @@
 
 #include "CentredDialog.h"
 #include "FormFonts.h"
+#include "LightPalette.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -12,11 +13,8 @@ TIntDlg::TIntDlg()
     ui.setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    // The box is drawn for a light face whatever the desktop's theme: its
-    // black texts and the grey message panel would be lost on a dark one.
-    // Every role is derived from the face colour and marked as the box's own,
-    // so a later change of the application palette leaves it alone.
-    setPalette(QPalette(QColor(0xF0, 0xF0, 0xF0)));
+    // Its own, so that a dark desktop theme, even one chosen later, leaves it alone.
+    setPalette(LightPalette());
     ApplyFormFonts(this, "gothic", 24);
     connect(ui.OkButton, &QPushButton::clicked, this, &TIntDlg::OkButtonClick);
     ui.OkButton->setFocus();

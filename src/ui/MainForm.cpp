@@ -14,14 +14,17 @@
 #include "InfoDialog.h"
 #include "IntDialog.h"
 #include "IntervalWarning.h"
-#include "MsgForm.h"
+#include "LightPalette.h"
 #include "MainFormStyle.h"
+#include "MsgForm.h"
+#include "PickerButtonAccessible.h"
 #include "PressNotifier.h"
 #include "ProgramFiles.h"
 #include "SecondTicker.h"
 #include "Settings.h"
 #include "SoundLibrary.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -87,12 +90,15 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
                      const Clock& clock, Ticker& AlarmTimer)
     : m_application(application)
     , m_state(state)
-    , m_programDirectory(programDirectory)
+    , m_folders(ProgramFolders(programDirectory, UserConfigDirectory()))
     , m_beeper(beeper)
     , m_clock(clock)
     , AlarmTimer(AlarmTimer)
 {
+    // Installed before the widgets exist, so that none gets Qt's interface first.
+    InstallFormAccessibility();
     ui.setupUi(this);
+    ui.TimeProgressBar->reset();  // no value until the clock's first tick sets one
     MediaPlayer1.setObjectName(QStringLiteral("MediaPlayer1"));
     MediaPlayer1.setParent(this);
     BeepTimer.setObjectName(QStringLiteral("BeepTimer"));
@@ -130,7 +136,7 @@ void TMainForm::findButtonRows()
 // colour it gives is meant for the face colour it was chosen on.
 void TMainForm::applyFormLook()
 {
-    setPalette(QPalette(QColor(0xF0, 0xF0, 0xF0)));
+    setPalette(LightPalette());
     auto* style = new MainFormStyle;
     style->setParent(this);
     const auto restyle = [style](const auto& controls) {
@@ -223,6 +229,7 @@ void TMainForm::connectHandlers()
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
     connect(&BeepTimer, &QTimer::timeout, this, &TMainForm::BeepTimerTimer);
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &TMainForm::MediaPlayer1Notify);
+    connect(&AlarmNotifier, &DesktopNotifier::activated, this, &TMainForm::ApplicationRestore);
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.MoreButton, &QPushButton::clicked, this, &TMainForm::MoreButtonClick);
@@ -240,7 +247,7 @@ void TMainForm::connectHandlers()
 void TMainForm::FormCreate()
 {
     m_application.setOnRestore([this] { ApplicationRestore(); });
-    m_state.SettingsFileName = FileInDirectory(m_programDirectory, SettingsFileBaseName);
+    m_state.SettingsFileName = FileInFolders(m_folders, SettingsFileBaseName);
 
     if (QFileInfo(m_state.SettingsFileName).isFile()) {
         LoadSettings(m_state);
@@ -316,6 +323,7 @@ void TMainForm::ApplicationRestore()
 
 void TMainForm::FormClose()
 {
+    AlarmNotifier.withdraw();
     MediaPlayer1.Close();
 }
 
@@ -492,6 +500,9 @@ void TMainForm::CansSpeedButtonClick()
 
 void TMainForm::saveSettingsOrSayItFailed()
 {
+    // The user's configuration folder may not exist yet; the program's own does.
+    if (m_folders.size() > 1)
+        QDir().mkpath(m_folders.constFirst());
     if (!SaveSettings(m_state, selectedIndex(ui.AlingComboBox)))
         m_application.showMessage(SaveFailedMessage);
 }
@@ -536,6 +547,7 @@ void TMainForm::MidiSpeedButtonClick()
 bool TMainForm::chooseFile(const QString& title, const QString& filter, QString& path)
 {
     QFileDialog OpenDialog1(this, title);
+    OpenDialog1.setPalette(LightPalette());
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1.setFileMode(QFileDialog::ExistingFile);
@@ -624,9 +636,9 @@ QString TMainForm::ActivityVoiceFile() const
 {
     for (size_t i = 0; i < m_activityButtons.size(); ++i) {
         if (m_activityButtons[i]->isChecked())
-            return FileInDirectory(m_programDirectory, ActivityTable()[i].voiceFile);
+            return FileInFolders(m_folders, ActivityTable()[i].voiceFile);
     }
-    return m_programDirectory;
+    return m_folders.constFirst();
 }
 
 // Starting a running timer would restart its rhythm.
@@ -700,6 +712,8 @@ void TMainForm::fireAlarm()
     }
     QCoreApplication::processEvents();
     StartAlarmSound();
+    AlarmNotifier.show(QStringLiteral("時間ですよ～"),
+                       AlarmText(activityLabel(m_state.AlarmActivity), m_state.AlarmHour, m_state.AlarmMinute));
     if (!pictureError.isEmpty())
         m_application.showError(pictureError);
 }
@@ -708,7 +722,7 @@ void TMainForm::fireAlarm()
 // leaves no picture. Returns the reason when the file cannot be read.
 QString TMainForm::loadPictureFile()
 {
-    const QString fileName = FileInDirectory(m_programDirectory, PictureFileName);
+    const QString fileName = FileInFolders(m_folders, PictureFileName);
     const QFileInfo file(fileName);
     if (!file.exists())
         return {};
@@ -742,6 +756,7 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
 
 void TMainForm::MoreButtonClick()
 {
+    AlarmNotifier.withdraw();
     BeepTimer.stop();
     if (m_state.SoundMode == 2 || m_state.SoundMode == 3)
         MediaPlayer1.Close();

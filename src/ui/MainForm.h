@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopNotifier.h"
 #include "MediaPlayer.h"
 #include "ui_MainForm.h"
 
@@ -24,7 +25,8 @@ class Ticker;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    // `programDirectory` ends in "/": the settings file is looked for there.
+    // `programDirectory` ends in "/": the settings file is looked for there,
+    // or in the user's configuration folder when the program is installed system-wide.
     // `AlarmTimer` is started here, before FormCreate runs.
     TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper,
               const Clock& clock, Ticker& AlarmTimer);
@@ -100,7 +102,7 @@ private:
     Ui::TMainForm ui;
     Application& m_application;
     AlarmState& m_state;
-    const QString m_programDirectory;
+    const QStringList m_folders;  // where the settings, voice and picture files are; settings go to the first
     Beeper& m_beeper;
     const Clock& m_clock;
     Ticker& AlarmTimer;
@@ -114,5 +116,6 @@ private:
     QString m_lastChosenFile;  // offered again by the file dialog, in either role
 
     MediaPlayer MediaPlayer1;
+    DesktopNotifier AlarmNotifier;
     QTimer BeepTimer;
 };

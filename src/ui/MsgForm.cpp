@@ -2,6 +2,7 @@
 
 #include "CentredDialog.h"
 #include "FormFonts.h"
+#include "LightPalette.h"
 
 #include <QPalette>
 
@@ -11,9 +12,8 @@ TMsgForm::TMsgForm()
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::WindowStaysOnTopHint);
     setFixedSize(size());
-    // Drawn for a light face whatever the desktop's theme, as the navy line
-    // would be lost on a dark one; the palette is the box's own.
-    setPalette(QPalette(QColor(0xF0, 0xF0, 0xF0)));
+    // Its own, so that a dark desktop theme, even one chosen later, leaves it alone.
+    setPalette(LightPalette());
     ApplyFormFonts(this, "gothic", 12);
     connect(ui.OkButton, &QPushButton::clicked, this, &TMsgForm::OkButtonClick);
     ui.OkButton->setFocus();

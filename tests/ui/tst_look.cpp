@@ -42,6 +42,7 @@ class TestLook : public MainFormFixture {
     }
 
     QPalette m_desktopPalette;
+    static inline const QColor DesktopHighlight{0xFF, 0x80, 0x00};
 
 private Q_SLOTS:
     void initTestCase()
@@ -52,6 +53,7 @@ private Q_SLOTS:
         dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
         dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
         dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::Highlight, DesktopHighlight);
         QApplication::setPalette(dark);
     }
     void cleanupTestCase() { QApplication::setPalette(m_desktopPalette); }
@@ -80,6 +82,24 @@ private Q_SLOTS:
         // 3:1, the least for large text: the banner's red name has about 3.7 on its grey.
         QVERIFY2(contrast(text, face) >= 3.0, qPrintable(QStringLiteral("%1 on %2").arg(text.name(), face.name())));
         QVERIFY(luminance(m_form->palette().color(QPalette::Window)) > 0.8);
+    }
+
+    // Not even the desktop's highlight reaches the window, its file dialog or its question box.
+    void noColourComesFromTheDesktop()
+    {
+        createShownForm("[TAPBELL]\nBEEPS=10\n");
+        QCOMPARE_NE(m_form->palette().color(QPalette::Highlight), DesktopHighlight);
+        QCOMPARE_NE(control("TimeProgressBar")->palette().color(QPalette::Highlight), DesktopHighlight);
+
+        QColor dialogFace, boxFace;
+        whenNextBoxOpens([&dialogFace](QDialog* dialog) { dialogFace = dialog->palette().color(QPalette::Window); dialog->reject(); });
+        click(QStringLiteral("SetUpSpeedButton"));
+        click(QStringLiteral("WaveSpeedButton"));
+        m_state.BeepCount = 20;  // a change, so that closing the panel asks
+        whenNextBoxOpens([&boxFace](QDialog* box) { boxFace = box->palette().color(QPalette::Window); box->reject(); });
+        click(QStringLiteral("CansSpeedButton"));
+        QVERIFY(luminance(dialogFace) > 0.8);
+        QVERIFY(luminance(boxFace) > 0.8);
     }
 
     void textsAreNotCut_data()

@@ -1,0 +1,87 @@
+#include "DesktopNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDir>
+#include <QFileInfo>
+#include <QVariantMap>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+
+// Without an address libdbus would try to start a bus of its own, which
+// takes time and leaves a daemon behind; only a session's own bus is used.
+bool sessionBusExists()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QLatin1String("/bus"));
+}
+
+}  // namespace
+
+DesktopNotifier::DesktopNotifier()
+{
+    // Connected on demand, at the first notification.
+}
+
+void DesktopNotifier::show(const QString& summary, const QString& body)
+{
+    if (!m_busAvailable) {
+        if (!sessionBusExists() || !QDBusConnection::sessionBus().isConnected())
+            return;
+        m_busAvailable = true;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(actionInvoked(uint, QString)));
+        bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
+                    SLOT(notificationClosed(uint, uint)));
+    }
+    QDBusMessage notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
+    const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
+                            {QStringLiteral("category"), QStringLiteral("x-tapbell.alarm")}};
+    notify << QStringLiteral("Tapbell") << m_id << QStringLiteral("tapbell") << summary << body
+           << QStringList{QStringLiteral("default"), QStringLiteral("表示")} << hints << qint32(0);
+    m_pending = true;
+    m_withdrawn = false;
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        m_pending = false;
+        const QDBusPendingReply<uint> reply = *call;
+        if (reply.isError())
+            return;
+        m_id = reply.value();
+        if (m_withdrawn)  // taken back before it had its number
+            withdraw();
+    });
+}
+
+void DesktopNotifier::withdraw()
+{
+    m_withdrawn = true;
+    if (!m_busAvailable || m_id == 0)
+        return;
+    QDBusMessage close = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("CloseNotification"));
+    close << m_id;
+    m_id = 0;
+    QDBusConnection::sessionBus().call(close, QDBus::Block, 1000);
+}
+
+void DesktopNotifier::actionInvoked(uint id, const QString& action)
+{
+    if (id == m_id && id != 0 && action == QLatin1String("default"))
+        Q_EMIT activated();
+}
+
+void DesktopNotifier::notificationClosed(uint id, uint)
+{
+    if (id == m_id)
+        m_id = 0;
+}

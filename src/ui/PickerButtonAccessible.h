@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class QProgressBar;
+class QToolButton;
+
+// How the main window's pickers and its day bar present themselves to
+// assistive technology (a screen reader, or a tool that drives the program
+// through AT-SPI).
+
+// A picker button (hour, minute or activity): a toggle button whose press and
+// toggle actions both click it, so that the row's handler runs as it does for
+// the mouse. Qt's own tool-button interface toggles a checkable button without
+// a click, which leaves the handler out: the button goes down and nothing is
+// picked.
+class PickerButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PickerButtonAccessible(QToolButton* button);
+
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    QString text(QAccessible::Text t) const override;
+
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+    QStringList keyBindingsForAction(const QString& actionName) const override;
+
+private:
+    QToolButton* button() const;
+};
+
+// A progress bar that holds no value (QProgressBar::reset(): the day bar
+// before the clock's first tick) tells a tool that its value is not known,
+// instead of reading as an empty bar or as the minimum less one. Once set it
+// reads its value as Qt's own interface does.
+class ProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ProgressBarAccessible(QProgressBar* bar);
+
+    QAccessible::State state() const override;
+    QString text(QAccessible::Text t) const override;
+    void* interface_cast(QAccessible::InterfaceType t) override;
+
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant& value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
+private:
+    QProgressBar* bar() const;
+    bool holdsValue() const;
+};
+
+// Makes the two interfaces above the ones Qt hands out for the picker buttons
+// (QToolButtons whose object name starts with "SpeedButton") and for progress
+// bars. Safe to call more than once; call it before the widgets are queried.
+void InstallFormAccessibility();

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""The desktop notification of a firing alarm, against a real notification
+daemon (dunst) on a private session bus: posted at the minute with the alarm's
+texts, bringing the window back when clicked, and taken away by わかったよ.
+
+Run: /usr/bin/python3 tests/e2e/test_notification.py --binary build/tapbell --shots build/e2e-shots
+"""
+
+import os
+import subprocess
+import time
+
+import harness
+from test_alarm_ringing import OK_BUTTON, centre
+
+INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=5\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
+
+
+class NotificationTest(harness.DesktopTestCase):
+
+    def taskbar_entry(self, run):
+        d = self.desktop
+
+        def entry():
+            windows = d.managed_windows(run.pid)
+            return windows and d.title(windows[0]) == "電話 07:30" and windows[0]
+        return harness.wait_until(entry, what="the taskbar entry with the alarm")
+
+    def start_session_bus(self):
+        d = self.desktop
+        socket = os.path.join(d.tmp, "session-bus")
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                f"--address=unix:path={socket}"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(d._end, bus)
+        harness.wait_until(lambda: os.path.exists(socket), what="the session bus")
+        self.bus = f"unix:path={socket}"
+        self.monitor_log = os.path.join(d.tmp, "bus-monitor.log")
+        with open(self.monitor_log, "wb") as log:
+            monitor = subprocess.Popen(["dbus-monitor", "--address", self.bus,
+                                        "interface='org.freedesktop.Notifications'"],
+                                       stdout=log, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(d._end, monitor)
+        dunst = subprocess.Popen(["dunst"], env=d.env({"DBUS_SESSION_BUS_ADDRESS": self.bus}),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(d._end, dunst)
+        harness.wait_until(lambda: self.dunstctl("count", "displayed") == "0", what="dunst on the bus")
+
+    def dunstctl(self, *args):
+        done = subprocess.run(["dunstctl", *args], env=self.desktop.env({"DBUS_SESSION_BUS_ADDRESS": self.bus}),
+                              capture_output=True, text=True, timeout=harness.TOOL_TIMEOUT)
+        return done.stdout.strip() if done.returncode == 0 else None
+
+    def bus_traffic(self):
+        with open(self.monitor_log, encoding="utf-8", errors="replace") as log:
+            return log.read()
+
+    def test_alarm_is_notified_and_the_notice_withdrawn(self):
+        d = self.desktop
+        self.start_session_bus()
+        run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:57",
+                          env={"DBUS_SESSION_BUS_ADDRESS": self.bus})
+        main = self.taskbar_entry(run)
+        self.assertEqual(self.dunstctl("count", "displayed"), "0", "nothing before the minute")
+
+        harness.wait_until(lambda: d.wm_state(main) == "Normal", 15, what="the alarm to fire")
+        harness.wait_until(lambda: self.dunstctl("count", "displayed") == "1", what="the notification to show")
+        traffic = self.bus_traffic()
+        self.assertIn('member=Notify', traffic)
+        self.assertIn('string "時間ですよ～"', traffic)
+        self.assertIn('string "電話 07:30"', traffic)
+
+        # Clicked, the notification brings the window back.
+        d.minimise(main)
+        d.wait_state(main, "Iconic")
+        self.dunstctl("action", "0")
+        d.wait_state(main, "Normal")
+
+        d.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertIn("member=CloseNotification", self.bus_traffic())
+        harness.wait_until(lambda: self.dunstctl("count", "displayed") == "0", what="the notification to go")
+
+    def test_no_session_bus_means_no_notice_and_no_delay(self):
+        d = self.desktop
+        run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:58",
+                          env={"DBUS_SESSION_BUS_ADDRESS": "", "XDG_RUNTIME_DIR": d.tmp})
+        main = self.taskbar_entry(run)
+        harness.wait_until(lambda: d.wm_state(main) == "Normal", 15, what="the alarm to fire")
+        d.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertNotIn("dbus", run.output().lower())
+
+
+if __name__ == "__main__":
+    harness.main()

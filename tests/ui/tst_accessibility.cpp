@@ -1,0 +1,223 @@
+#include "../support/MainFormFixture.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+#include <QToolButton>
+
+// What a screen reader or other assistive tool reads from the main window,
+// and that its actions set an alarm just as the mouse does.
+class TestAccessibility : public MainFormFixture {
+    Q_OBJECT
+
+    QAccessibleInterface* accessible(const QString& name) const
+    {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control(name));
+        if (!iface)
+            qFatal("no accessible interface for %s", qPrintable(name));
+        return iface;
+    }
+
+    QAccessibleActionInterface* actions(const QString& name) const
+    {
+        QAccessibleActionInterface* found = accessible(name)->actionInterface();
+        if (!found)
+            qFatal("no actions on %s", qPrintable(name));
+        return found;
+    }
+
+    static QString actionNamed(const QString& action)
+    {
+        return action == QLatin1String("press") ? QAccessibleActionInterface::pressAction()
+                                                : QAccessibleActionInterface::toggleAction();
+    }
+
+    QToolButton* button(const QString& name) const { return control<QToolButton>(name); }
+    QString plan12() const { return control<QLabel>(QStringLiteral("PlanTimePanel1"))->text(); }
+    QString plan24() const { return control<QLabel>(QStringLiteral("PlanTimePanel2"))->text(); }
+
+    void pickByMouse(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+
+    void pickPhoneCallAtHalfPastSevenByMouse()
+    {
+        pickByMouse(QStringLiteral("SpeedButton8"));
+        pickByMouse(QStringLiteral("SpeedButtonM7"));
+        pickByMouse(QStringLiteral("SpeedButtonD3"));
+    }
+
+private Q_SLOTS:
+    void init() { resetFixture(); }
+    void cleanup() { m_form.reset(); }
+
+    void pickerActionsPickLikeAClick_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("press") << "press";
+        QTest::newRow("toggle") << "toggle";
+    }
+
+    // The row's other buttons go up, the handler writes the plan and enables
+    // Start, and the action on the down button puts it up again.
+    void pickerActionsPickLikeAClick()
+    {
+        QFETCH(QString, action);
+        createShownForm();
+        pickByMouse(QStringLiteral("SpeedButton10"));  // 9 o'clock, to be replaced
+        for (const char* name : {"SpeedButton8", "SpeedButtonM7", "SpeedButtonD3"})
+            actions(QString::fromLatin1(name))->doAction(actionNamed(action));
+
+        QVERIFY(!button(QStringLiteral("SpeedButton10"))->isChecked());
+        QVERIFY(button(QStringLiteral("SpeedButton8"))->isChecked());
+        QCOMPARE(button(QStringLiteral("SpeedButton8"))->palette().color(QPalette::ButtonText), QColor(Qt::blue));
+        QCOMPARE(m_state.AlarmHour, QStringLiteral("07"));
+        QCOMPARE(m_state.AlarmActivity, QStringLiteral("3"));
+        QCOMPARE(plan12(), QStringLiteral("AM 07:30"));
+        QCOMPARE(plan24(), QStringLiteral("07:30"));
+        QVERIFY(control(QStringLiteral("StartButton"))->isEnabled());
+        QVERIFY(accessible(QStringLiteral("SpeedButton8"))->state().checked);
+
+        actions(QStringLiteral("SpeedButton8"))->doAction(actionNamed(action));
+        QVERIFY(!button(QStringLiteral("SpeedButton8"))->isChecked());
+        QVERIFY(!accessible(QStringLiteral("SpeedButton8"))->state().checked);
+        QCOMPARE(button(QStringLiteral("SpeedButton8"))->palette().color(QPalette::ButtonText), QColor(Qt::black));
+        QCOMPARE(plan24(), QStringLiteral("07:30"));
+    }
+
+    // A tool offers only the actions listed, so both must be there; the
+    // button reads as a toggle button, down or up.
+    void pickersOfferPressAndToggle_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"SpeedButton1", "SpeedButton24", "SpeedButtonM12", "SpeedButtonD8"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void pickersOfferPressAndToggle()
+    {
+        QFETCH(QString, name);
+        createShownForm();
+        const QStringList offered = actions(name)->actionNames();
+        QVERIFY2(offered.contains(QAccessibleActionInterface::pressAction()), qPrintable(offered.join(u',')));
+        QVERIFY2(offered.contains(QAccessibleActionInterface::toggleAction()), qPrintable(offered.join(u',')));
+        QCOMPARE(accessible(name)->role(), QAccessible::Button);
+        QVERIFY(accessible(name)->state().checkable);
+        QVERIFY(!accessible(name)->state().checked);
+        pickByMouse(name);
+        QVERIFY(accessible(name)->state().checked);
+    }
+
+    // Their handlers run from the press action as from a click (a push
+    // button's press clicks it a moment later, as a keyboard press would).
+    void commandButtonsPressRunTheirHandlers()
+    {
+        createShownForm("[TAPBELL]\nALARM=0\nALING=0\nBEEPS=15\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n");
+        const QString press = QAccessibleActionInterface::pressAction();
+        QWidget* banner = control(QStringLiteral("InitPanel"));
+
+        pickPhoneCallAtHalfPastSevenByMouse();
+        actions(QStringLiteral("ClearSpeedButton"))->doAction(press);
+        QTRY_COMPARE(plan24(), QString());
+        QCOMPARE(m_state.AlarmHour, UnsetMarker);
+
+        actions(QStringLiteral("SetUpSpeedButton"))->doAction(press);
+        QTRY_VERIFY(banner->isHidden());
+        control<QSlider>(QStringLiteral("BeepTrackBar"))->setValue(20);
+        actions(QStringLiteral("RegSpeedButton"))->doAction(press);
+        QTRY_VERIFY(!banner->isHidden());
+        QVERIFY2(settingsBytes().contains("BEEPS=20\n"), settingsBytes().constData());
+
+        actions(QStringLiteral("SetUpSpeedButton"))->doAction(press);
+        QTRY_VERIFY(banner->isHidden());
+        actions(QStringLiteral("CansSpeedButton"))->doAction(press);
+        QTRY_VERIFY(!banner->isHidden());
+
+        pickPhoneCallAtHalfPastSevenByMouse();
+        actions(QStringLiteral("StartButton"))->doAction(press);
+        QTRY_VERIFY(m_state.AlarmArmed);
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+        QTRY_VERIFY(m_form->isMinimized());
+
+        m_form->setWindowState(Qt::WindowNoState);
+        actions(QStringLiteral("CloseSpeedButton"))->doAction(press);
+        QTRY_VERIFY(!m_form->isVisible());
+    }
+
+    // An hour reads as the hour of the day: the afternoon's "1" is 13時.
+    void everyPickerIsNamedByItsValue()
+    {
+        createShownForm();
+        for (int n = 1; n <= 24; ++n)
+            QCOMPARE(accessible(QStringLiteral("SpeedButton%1").arg(n))->text(QAccessible::Name),
+                     QStringLiteral("%1時").arg(n - 1));
+        for (int n = 1; n <= 12; ++n)
+            QCOMPARE(accessible(QStringLiteral("SpeedButtonM%1").arg(n))->text(QAccessible::Name),
+                     QStringLiteral("%1分").arg((n - 1) * 5));
+        QCOMPARE(accessible(QStringLiteral("SpeedButtonD3"))->text(QAccessible::Name), QStringLiteral("電話"));
+    }
+
+    // On Linux a list's name is its current text; its label is told through
+    // the label relation, as a screen reader there looks for it.
+    void listsTellTheirLabelAndValue_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("index");
+        QTest::newRow("sound") << "SoundComboBox" << "サウンド" << 2;
+        QTest::newRow("wait") << "WaitComboBox" << "待ち時間(分)" << 4;
+        QTest::newRow("interval warning") << "AlingComboBox" << "途中警告" << 1;
+    }
+
+    void listsTellTheirLabelAndValue()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, label);
+        QFETCH(int, index);
+        createShownForm();
+        click(QStringLiteral("SetUpSpeedButton"));
+        auto* list = control<QComboBox>(name);
+        list->setCurrentIndex(index);
+        QAccessibleInterface* iface = accessible(name);
+        QCOMPARE(iface->text(QAccessible::Value), list->itemText(index));
+
+        QStringList labels;
+        for (const auto& [other, relation] : iface->relations(QAccessible::Label))
+            labels << other->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList{label});
+    }
+
+    // Until the first tick the bar has no value to give, and says so rather
+    // than read as an empty bar; from then on it reads the bar's value.
+    void dayBarHasAValueOnlyOnceTheClockSetsIt()
+    {
+        createShownForm();
+        auto* bar = control<QProgressBar>(QStringLiteral("TimeProgressBar"));
+        QAccessibleInterface* iface = accessible(QStringLiteral("TimeProgressBar"));
+        QCOMPARE(iface->role(), QAccessible::ProgressBar);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("一日の経過"));
+        QVERIFY(iface->valueInterface());
+        QVERIFY2(bar->value() < bar->minimum(), "the bar holds no value before the first tick");
+        QVERIFY(iface->state().checkStateMixed);  // read by AT-SPI as an indeterminate value
+        QCOMPARE(iface->text(QAccessible::Value), QString());
+        QVERIFY(!iface->valueInterface()->currentValue().isValid());
+
+        m_clock.time = QTime(7, 30);
+        m_alarmTimer.tick();
+        QCOMPARE(bar->value(), 305);
+        QVERIFY(!iface->state().checkStateMixed);
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("305"));
+        QCOMPARE(iface->valueInterface()->currentValue().toInt(), 305);
+        QCOMPARE(iface->valueInterface()->minimumValue().toInt(), 0);
+        QCOMPARE(iface->valueInterface()->maximumValue().toInt(), 960);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    TestAccessibility test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_accessibility.moc"
