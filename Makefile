@@ -1,10 +1,14 @@
 # Two commands on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts Tapbell
 #   make test   installs what is missing, builds and runs every test
+# and to install it:
+#   make install / make uninstall   for the current user, no root needed
+#   make deb                        a Debian package, in $(DEB_BUILD_DIR)
 BUILD_DIR ?= build
+DEB_BUILD_DIR ?= build-deb
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test-deps configure build run test clean
+.PHONY: deps test-deps configure build run test clean install uninstall deb
 
 deps:
 	@scripts/install-deps
@@ -32,3 +36,22 @@ test: test-deps configure
 
 clean:
 	@rm -rf $(BUILD_DIR)
+
+# The program folder in ~/.local/share/tapbell, the tapbell command in
+# ~/.local/bin, the launcher and the icons: see packaging/user-install.
+install: build
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tapbell_desktop_files
+	@packaging/user-install install $(BUILD_DIR)
+
+uninstall:
+	@packaging/user-install uninstall
+
+# Built apart from the test build, without the tests, with Debian's
+# hardening flags; the packaging tools come with the test tools.
+deb: test-deps
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(DEB_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" > /dev/null
+	@cmake --build $(DEB_BUILD_DIR) -j $(JOBS)
+	@cd $(DEB_BUILD_DIR) && cpack -G DEB
