@@ -68,6 +68,8 @@ int main(int argc, char** argv)
     application.ProgramArguments = arguments;
     application.setTitle(QStringLiteral("Tapbell"));
     application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.bmp")));
+    // Ties the window to its launcher and icon where the desktop asks (Wayland, notifications).
+    application.setDesktopFileName(QStringLiteral("io.github.tapbell.Tapbell"));
 
     AlarmState alarmState;
     SystemBeeper beeper;

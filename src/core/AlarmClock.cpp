@@ -58,6 +58,31 @@ TickDecision DecideTick(const AlarmState& state, QTime now)
     return {};
 }
 
+qint64 MillisecondsToNextTick(const AlarmState& state, QTime now, bool windowShown)
+{
+    const qint64 intoSecond = now.msec();
+    if (windowShown)
+        return 1000 - intoSecond;
+    qint64 next = 60 * 1000 - (now.second() * 1000 + intoSecond);  // the next minute
+    if (!state.alarmComplete() || !state.AlarmArmed)
+        return next;
+    const qint64 alarm = (state.AlarmHour.toLongLong() * 60 + state.AlarmMinute.toLongLong()) * 60 * 1000;
+    const qint64 toAlarm = nonNegativeModulo(alarm - now.msecsSinceStartOfDay(), MillisecondsPerDay);
+    if (toAlarm > 0)
+        next = qMin(next, toAlarm);
+    // A warning is given by the tick in the second before its mark, when
+    // the remaining time reads the mark with the fraction cut off.
+    const qint64 period = state.IntervalMode == 1 ? 30 * 60 * 1000 : state.IntervalMode == 2 ? 60 * 60 * 1000 : 0;
+    if (period > 0 && toAlarm > 1000) {
+        qint64 mark = (toAlarm - 1000) / period * period;
+        if (toAlarm - 1000 - mark == 0)  // the second under way: its tick has been
+            mark -= period;
+        if (mark >= period)
+            next = qMin(next, toAlarm - 1000 - mark);
+    }
+    return next;
+}
+
 AlarmTime SnoozedAlarmTime(const QString& alarmHour, const QString& alarmMinute, int waitMinutes)
 {
     const qint64 total = nonNegativeModulo(alarmHour.toLongLong() * 60 + alarmMinute.toLongLong() + waitMinutes,

@@ -36,6 +36,12 @@ struct TickDecision {
 // text stands exactly on a 30- or 60-minute mark, never in the last minute.
 TickDecision DecideTick(const AlarmState& state, QTime now);
 
+// How long after `now` the next tick is due, to the whole second it falls
+// on. Shown, the window ticks every second. Minimised or hidden, nothing on
+// it can be seen, so the program sleeps until the next moment that matters:
+// the next minute, the second a warning is due in, or the alarm minute.
+qint64 MillisecondsToNextTick(const AlarmState& state, QTime now, bool windowShown);
+
 struct AlarmTime {
     QString hour;    // "00" to "23"
     QString minute;  // "00" to "59"

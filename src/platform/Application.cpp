@@ -144,6 +144,8 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_mainWindow) {
         if (event->type() == QEvent::Close) {
             Q_EMIT mainWindowClosing();
+        } else if (event->type() == QEvent::Show) {
+            Q_EMIT mainWindowShown();
         } else if (event->type() == QEvent::WindowStateChange) {
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
             const bool restored = (change->oldState() & Qt::WindowMinimized)
@@ -152,6 +154,8 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
                 m_minimizedToTaskbar = false;
                 m_mainWindow->setWindowTitle(m_caption);
             }
+            if (restored)
+                Q_EMIT mainWindowShown();
             if (restored && m_onRestore)
                 m_onRestore();
         }

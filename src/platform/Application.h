@@ -64,6 +64,8 @@ public:
 Q_SIGNALS:
     // The main window is closing, whatever closed it.
     void mainWindowClosing();
+    // The main window has come on screen: shown, or restored from minimised.
+    void mainWindowShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

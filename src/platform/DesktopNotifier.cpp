@@ -46,7 +46,7 @@ void DesktopNotifier::show(const QString& summary, const QString& body)
     QDBusMessage notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
                             {QStringLiteral("category"), QStringLiteral("x-tapbell.alarm")}};
-    notify << QStringLiteral("Tapbell") << m_id << QStringLiteral("tapbell") << summary << body
+    notify << QStringLiteral("Tapbell") << m_id << QStringLiteral("io.github.tapbell.Tapbell") << summary << body
            << QStringList{QStringLiteral("default"), QStringLiteral("表示")} << hints << qint32(0);
     m_pending = true;
     m_withdrawn = false;

@@ -234,6 +234,7 @@ void TMainForm::connectHandlers()
     connect(ui.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.MoreButton, &QPushButton::clicked, this, &TMainForm::MoreButtonClick);
     connect(&AlarmTimer, &Ticker::timeout, this, &TMainForm::AlarmTimerTimer);
+    connect(&m_application, &Application::mainWindowShown, this, &TMainForm::catchUpClock);
     connect(ui.SetUpSpeedButton, &QPushButton::clicked, this, &TMainForm::SetUpSpeedButtonClick);
     // Programmatic changes run these handlers too, as a user's change would.
     connect(ui.DispCheckBox, &QCheckBox::toggled, this, &TMainForm::DispCheckBoxClick);
@@ -666,13 +667,7 @@ void TMainForm::MediaPlayer1Notify()
 void TMainForm::AlarmTimerTimer()
 {
     const QTime now = m_clock.now();
-    const ClockFace face = ClockFaceAt(now);
-    ui.NowTimePanel1->setText(face.twelveHour);
-    ui.NowTimePanel2->setText(face.twentyFourHour);
-    // The last minutes of the day lie past the bar's end, which shows full;
-    // the bar itself would ignore a value out of its range.
-    ui.TimeProgressBar->setValue(qMin(face.dayBar, ui.TimeProgressBar->maximum()));
-
+    showClock(now);
     const TickDecision decision = DecideTick(m_state, now);
     switch (decision.action) {
     case TickAction::Nothing:
@@ -684,6 +679,36 @@ void TMainForm::AlarmTimerTimer()
         fireAlarm();
         break;
     }
+    scheduleNextTick();
+}
+
+void TMainForm::showClock(QTime now)
+{
+    const ClockFace face = ClockFaceAt(now);
+    ui.NowTimePanel1->setText(face.twelveHour);
+    ui.NowTimePanel2->setText(face.twentyFourHour);
+    // The last minutes of the day lie past the bar's end, which shows full;
+    // the bar itself would ignore a value out of its range.
+    ui.TimeProgressBar->setValue(qMin(face.dayBar, ui.TimeProgressBar->maximum()));
+}
+
+// Minimised, the program sleeps until the next moment that matters instead
+// of waking every second. The clock is read afresh: a warning box may have
+// been open for a while.
+void TMainForm::scheduleNextTick()
+{
+    if (AlarmTimer.isActive())
+        AlarmTimer.setNextTickIn(MillisecondsToNextTick(m_state, m_clock.now(), isVisible() && !isMinimized()));
+}
+
+// Back on screen after sleeping: the clock is put right at once, and ticks
+// every second again. Nothing is decided here; the ticks do that.
+void TMainForm::catchUpClock()
+{
+    if (!AlarmTimer.isActive())
+        return;
+    showClock(m_clock.now());
+    scheduleNextTick();
 }
 
 void TMainForm::fireAlarm()

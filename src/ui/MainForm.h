@@ -4,6 +4,7 @@
 #include "MediaPlayer.h"
 #include "ui_MainForm.h"
 
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -89,6 +90,9 @@ private:
     void showPickedTime();
     void enableStartWhenComplete();
     void checkIntervalButton(int index);
+    void showClock(QTime now);
+    void scheduleNextTick();
+    void catchUpClock();
     void minimizeForCountdown();
     void fireAlarm();
     QString loadPictureFile();

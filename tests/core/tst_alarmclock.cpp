@@ -126,6 +126,42 @@ private Q_SLOTS:
         QCOMPARE(int(DecideTick(state, now).action), action);
     }
 
+    // Shown, every second; minimised, the next minute, warning second or
+    // alarm minute, whichever comes first (each a whole second).
+    void nextTick_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("armedFlag");
+        QTest::addColumn<int>("intervalMode");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<qint64>("msecs");
+        QTest::newRow("shown: the next second") << true << true << 1 << QTime(7, 29, 58, 3) << qint64(997);
+        QTest::newRow("hidden, not armed: the next minute") << false << false << 1 << QTime(7, 0, 10, 3) << qint64(49997);
+        QTest::newRow("hidden: the next minute") << false << true << 0 << QTime(7, 58, 10, 3) << qint64(49997);
+        QTest::newRow("hidden: the alarm minute") << false << true << 0 << QTime(7, 59, 30, 3) << qint64(29997);
+        QTest::newRow("the warning second") << false << true << 1 << QTime(7, 29, 58, 3) << qint64(997);
+        QTest::newRow("the warning second, late tick") << false << true << 1 << QTime(7, 29, 58, 900) << qint64(100);
+        QTest::newRow("just warned: the next minute") << false << true << 1 << QTime(7, 29, 59, 3) << qint64(997);
+        QTest::newRow("hourly: the half hour is no mark") << false << true << 2 << QTime(7, 29, 58, 3) << qint64(1997);
+        QTest::newRow("hourly mark") << false << true << 2 << QTime(6, 59, 58, 500) << qint64(500);
+        QTest::newRow("last minute: no mark") << false << true << 1 << QTime(7, 59, 0, 3) << qint64(59997);
+    }
+
+    void nextTick()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, armedFlag);
+        QFETCH(int, intervalMode);
+        QFETCH(QTime, now);
+        AlarmState state = armed("08", "00", intervalMode);
+        state.AlarmArmed = armedFlag;
+        QTEST(MillisecondsToNextTick(state, now, shown), "msecs");
+        // Whatever is asked for, no tick that gives a warning or the firing is skipped.
+        const QTime next = now.addMSecs(MillisecondsToNextTick(state, now, shown) + 3);
+        for (QTime between = now.addSecs(1); between < next; between = between.addSecs(1))
+            QCOMPARE(int(DecideTick(state, between).action), int(TickAction::Nothing));
+    }
+
     void warningLines_data()
     {
         QTest::addColumn<QString>("remaining");

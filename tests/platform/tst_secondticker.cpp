@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <time.h>
+
 class TestSecondTicker : public QObject {
     Q_OBJECT
 
@@ -26,6 +28,24 @@ private Q_SLOTS:
         const qsizetype ticked = seconds.size();
         QTest::qWait(1300);
         QCOMPARE(seconds.size(), ticked);
+    }
+
+    // A tick put off for a minute comes within a second when the system clock
+    // is set: what it waited for may have moved. Setting the clock to what it
+    // reads moves it by microseconds, but wakes every such waiter all the same.
+    void settingTheClockBringsALateTickForward()
+    {
+        SecondTicker ticker;
+        int ticks = 0;
+        connect(&ticker, &Ticker::timeout, this, [&] { ++ticks; });
+        ticker.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 3000);
+        ticker.setNextTickIn(60 * 1000);
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (clock_settime(CLOCK_REALTIME, &now) != 0)
+            QSKIP("this process may not set the system clock");
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, 2, 3000);
     }
 };
 

@@ -39,9 +39,15 @@ struct FakeClock : Clock {
 // Ticks only when a test says so.
 struct ManualTicker : Ticker {
     bool active = false;
-    void start() override { active = true; }
+    qint64 nextTickIn = 1000;  // as last asked for
+    void start() override
+    {
+        active = true;
+        nextTickIn = 1000;
+    }
     void stop() override { active = false; }
     bool isActive() const override { return active; }
+    void setNextTickIn(qint64 msecs) override { nextTickIn = msecs; }
     // One tick, as the timer would give it: none while stopped.
     void tick()
     {

@@ -379,6 +379,62 @@ private Q_SLOTS:
         QCOMPARE(warnings, (QStringList{"02:30", "02:00", "01:30", "01:00", "00:30"}));
         QCOMPARE(firings, (QStringList{"08:00:00", "08:03:00"}));
     }
+
+    // Minimised, it sleeps from one moment that matters to the next: the same
+    // warnings and firings as with a tick every second, from some 190 ticks.
+    void aMinimisedCountdownSleepsInBetween()
+    {
+        createShownForm("[TAPBELL]\nALING=1\nTWAIT=3\n");
+        click(QStringLiteral("SpeedButton9"));   // 08
+        click(QStringLiteral("SpeedButtonM1"));  // 00
+        click(QStringLiteral("SpeedButtonD3"));
+        m_clock.time = QTime(5, 10);
+        click(QStringLiteral("StartButton"));
+
+        QStringList warnings;
+        auto* closer = new QTimer(this);
+        connect(closer, &QTimer::timeout, this, [this, &warnings] {
+            if (m_intDlg->isVisible()) {
+                warnings << m_intDlg->findChild<QLabel*>(QStringLiteral("Label1"))->text().mid(9, 5);
+                m_intDlg->close();
+            }
+        });
+        closer->start(1);
+
+        QStringList firings;
+        int ticks = 0;
+        QTime now(5, 10, 0, 3);
+        tickAt(now);
+        while (m_alarmTimer.isActive()) {
+            QVERIFY(m_alarmTimer.nextTickIn > 0);
+            now = now.addMSecs(m_alarmTimer.nextTickIn + 3);
+            tickAt(now);
+            ++ticks;
+            if (!m_alarmTimer.isActive()) {
+                firings << now.toString(QStringLiteral("hh:mm:ss.zzz"));
+                if (control(QStringLiteral("MoreButton"))->isEnabled())
+                    click(QStringLiteral("MoreButton"));
+            }
+        }
+        delete closer;
+        QCOMPARE(warnings, (QStringList{"02:30", "02:00", "01:30", "01:00", "00:30"}));
+        QCOMPARE(firings, (QStringList{"08:00:00.003", "08:03:00.003"}));
+        QVERIFY2(ticks < 200, qPrintable(QString::number(ticks)));
+    }
+
+    // Restored, the window shows the time at once and ticks every second again.
+    void restoringCatchesTheClockUp()
+    {
+        createShownForm("[TAPBELL]\nTONLY=1\n");
+        startPhoneCallAtHalfPastSeven();
+        tickAt(QTime(5, 10, 0, 3));
+        QCOMPARE(m_alarmTimer.nextTickIn, qint64(59997));
+        m_clock.time = QTime(5, 12, 30, 500);
+        m_form->showNormal();
+        QCOMPARE(text("NowTimePanel2"), QStringLiteral("05:12"));
+        QCOMPARE(m_alarmTimer.nextTickIn, qint64(500));
+        QVERIFY(m_state.AlarmArmed);
+    }
 };
 
 int main(int argc, char** argv)
