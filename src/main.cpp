@@ -65,6 +65,9 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
 
     Application application(argc, argv);
+    // A logout or kill ends the program through its window's close, which
+    // releases the sound output.
+    application.endOnTerminationSignals();
     application.ProgramArguments = arguments;
     application.setTitle(QStringLiteral("Tapbell"));
     application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.bmp")));

@@ -219,7 +219,9 @@ bool ProfileFile::writeString(QByteArrayView section, QByteArrayView key, QByteA
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(contents) != contents.size()) {
+    // Flushed here: QSaveFile's commit() would rename a file whose buffered
+    // write failed (a full disk) over the good one, and report success.
+    if (file.write(contents) != contents.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

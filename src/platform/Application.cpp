@@ -2,14 +2,22 @@
 
 #include "LightPalette.h"
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTranslator>
 #include <QWindowStateChangeEvent>
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,28 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The handler only writes a byte into this pipe; the event loop reads it.
+int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t signalPending = 0;
+
+void onTerminationSignal(int number)
+{
+    if (signalPending) {
+        // The first one has not been taken yet, or the clean end it began
+        // is stuck: end the way the signal does by default.
+        ::signal(number, SIG_DFL);
+        ::raise(number);
+        return;
+    }
+    signalPending = 1;
+    const int savedErrno = errno;
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
 
 }  // namespace
 
@@ -69,9 +99,48 @@ void Application::setMainWindow(QWidget* window)
     window->installEventFilter(this);
 }
 
+void Application::endOnTerminationSignals()
+{
+    if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &Application::endOnSignal);
+
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : TerminationSignals) {
+        struct sigaction previous = {};
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            ::sigaction(number, &action, nullptr);
+    }
+}
+
+// Taken in whatever event loop runs, a modal box's too.
+void Application::endOnSignal()
+{
+    char bytes[16];
+    while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    m_endRequested = true;
+    // Open boxes are answered as their close box would answer them, so each
+    // caller goes on as after a Cancel. exit() then ends every running loop,
+    // a box's too, also one that runs before the main loop (run() then
+    // returns at once).
+    const QWidgetList windows = topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* box = qobject_cast<QDialog*>(window); box && box->isVisible())
+            box->reject();
+    }
+    if (m_mainWindow)
+        m_mainWindow->close();
+    exit(0);
+}
+
 int Application::run()
 {
-    if (m_endBeforeRunning)
+    if (m_endBeforeRunning || m_endRequested)
         return 0;
     // A window already minimised by an alarm started from the command line stays so.
     if (ShowMainWindowAtStart && m_mainWindow && !m_mainWindow->isMinimized()) {

@@ -30,6 +30,14 @@ public:
     // Asks run() to end at once, before any window is shown or any event handled.
     void endBeforeRunning() { m_endBeforeRunning = true; }
 
+    // From here on SIGTERM, SIGINT and SIGHUP end the program as closing its
+    // main window does (open boxes are closed first), so that the sound
+    // output is released and run() returns 0. A signal the program was
+    // started ignoring (nohup) stays ignored. A second one ends the program
+    // at once, the default way: the first waits for the event loop, which a
+    // call that does not return (an output slow to open) can hold up.
+    void endOnTerminationSignals();
+
     // The first window made is the main window; closing it ends the program.
     void setMainWindow(QWidget* window);
 
@@ -71,10 +79,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void endOnSignal();
+
     QString m_title;
     QPointer<QWidget> m_mainWindow;
     bool m_minimizedToTaskbar = false;
     bool m_endBeforeRunning = false;
+    bool m_endRequested = false;  // by a signal, maybe before run()
     QString m_caption;  // of the main window, while its title shows the application title
     std::function<void()> m_onRestore;
 };

@@ -1,12 +1,18 @@
 // Saves two different sets of settings, one after the other, until killed.
+// It says "saving" on stdout first, so that a kill can be timed into the saves.
+// With --once it saves the second set once: status 0 when saved, 1 when not.
 #include "Settings.h"
+
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool once = argc == 3 && std::strcmp(argv[1], "--once") == 0;
+    if (argc != 2 && !once)
         return 2;
     AlarmState first;
-    first.SettingsFileName = QString::fromLocal8Bit(argv[1]);
+    first.SettingsFileName = QString::fromLocal8Bit(argv[argc - 1]);
     first.SoundMode = 1;
     first.BeepCount = 11;
     first.WaitMinutes = 2;
@@ -22,6 +28,10 @@ int main(int argc, char** argv)
     second.WavePath = QStringLiteral("/sounds/second-") + QString(300, QLatin1Char('x')) + QStringLiteral(".wav");
     second.MidiPath.clear();
 
+    if (once)
+        return SaveSettings(second, 1) ? 0 : 1;
+    std::fputs("saving\n", stdout);
+    std::fflush(stdout);
     for (;;) {
         if (!SaveSettings(first, 0) || !SaveSettings(second, 1))
             return 1;

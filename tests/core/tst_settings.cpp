@@ -1,12 +1,20 @@
 #include "PathText.h"
+#include "ProgramFiles.h"
 #include "Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <vector>
+
+#include <unistd.h>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -25,6 +33,67 @@ class TestSettings : public QObject {
     {
         QFile file(m_state.SettingsFileName);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // What the save loop (settings_save_loop.cpp) writes under the user's
+    // own lines, key by key in this order, each with one of two values.
+    static inline const QByteArray NotesBeforeTheSettings = "; keep\n[Other]\nx=1\n";
+    struct SavedKey {
+        QByteArray name;
+        QByteArray first, second;
+    };
+    static std::vector<SavedKey> savedKeyOrder()
+    {
+        return {{"ALARM", "1", "2"},
+                {"ALING", "0", "1"},
+                {"BEEPS", "11", "22"},
+                {"TWAIT", "2", "4"},
+                {"TONLY", "1", "0"},
+                {"WPATH", "/sounds/first.wav", "/sounds/second-" + QByteArray(300, 'x') + ".wav"},
+                {"MPATH", "/music/first.mid", ""}};
+    }
+
+    // The number of keys the file holds when it is the user's lines and then
+    // the first keys of the order, whole, each with one of its values and
+    // nothing else; -1 for any other file.
+    static int savedKeys(const QByteArray& bytes)
+    {
+        if (bytes == NotesBeforeTheSettings)
+            return 0;
+        const QByteArray head = NotesBeforeTheSettings + "[TAPBELL]\n";
+        if (!bytes.startsWith(head) || !bytes.endsWith('\n'))
+            return -1;
+        const QList<QByteArray> lines = bytes.sliced(head.size()).chopped(1).split('\n');
+        const std::vector<SavedKey> order = savedKeyOrder();
+        if (lines.size() > qsizetype(order.size()))
+            return -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const SavedKey& key = order[size_t(i)];
+            if (lines[i] != key.name + '=' + key.first && lines[i] != key.name + '=' + key.second)
+                return -1;
+        }
+        return int(lines.size());
+    }
+
+    // The file loads with each of its `keys` saved keys at one of its two
+    // values and the others at their defaults.
+    static bool loadsAsSaved(const QString& fileName, int keys)
+    {
+        if (keys < 0)
+            return false;
+        AlarmState loaded;
+        loaded.SettingsFileName = fileName;
+        loaded.SoundMode = loaded.IntervalMode = loaded.BeepCount = loaded.WaitMinutes = -99;
+        LoadSettings(loaded);
+        const auto either = [keys](int index, auto value, auto first, auto second, auto unsaved) {
+            return keys > index ? (value == first || value == second) : value == unsaved;
+        };
+        return either(0, loaded.SoundMode, 1, 2, 0) && either(1, loaded.IntervalMode, 0, 1, 0)
+            && either(2, loaded.BeepCount, 11, 22, 5) && either(3, loaded.WaitMinutes, 2, 4, 3)
+            && either(4, loaded.TaskbarOnly, true, false, true)
+            && either(5, loaded.WavePath, QStringLiteral("/sounds/first.wav"),
+                      QStringLiteral("/sounds/second-") + QString(300, QLatin1Char('x')) + QStringLiteral(".wav"), QString())
+            && either(6, loaded.MidiPath, QStringLiteral("/music/first.mid"), QString(), QString());
     }
 
 private Q_SLOTS:
@@ -283,40 +352,110 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(), contents);
     }
 
-    // A save killed at any moment leaves the old or the new file, never a mix
-    // or a truncated one.
+    // A save killed at any moment leaves each key with its old or its new
+    // value and nothing cut short. QSaveFile writes an unnamed file and, once
+    // it is complete, links it as "Tapbell.Ini.XXXXXX" and renames that over
+    // the file: a kill between the two leaves that name behind, which the
+    // program never reads (leftoverSaveIsNeverRead) and never removes either.
     void saveSurvivesBeingKilled()
     {
-        const QByteArray mine = "; keep\n[Other]\nx=1\n";
-        writeFile(mine);
-        const QString firstWave = QStringLiteral("/sounds/first.wav");
-        const QString secondWave = QStringLiteral("/sounds/second-") + QString(300, QLatin1Char('x')) + QStringLiteral(".wav");
+        constexpr int Rounds = 200;
+        writeFile(NotesBeforeTheSettings);
+        const QDir dir(m_dir.path());
+        const QRegularExpression leftoverName(QStringLiteral("^Tapbell\\.Ini\\.[A-Za-z0-9]{6}$"));
+        int intact = 0;
+        int keysSaved = 0;
+        QByteArray firstBroken;
+        QStringList leftovers;
 
-        for (int round = 0; round < 30; ++round) {
+        for (int round = 0; round < Rounds; ++round) {
             QProcess saver;
             saver.start(QStringLiteral(SAVE_LOOP_PATH), {m_state.SettingsFileName});
             QVERIFY(saver.waitForStarted());
-            QTest::qSleep(QRandomGenerator::global()->bounded(5, 60));
+            QVERIFY2(saver.waitForReadyRead(10000), "the saver never started saving");
+            // Into the saves, at any microsecond of about two rounds of
+            // fourteen: a save and its fdatasync take a few milliseconds.
+            QThread::usleep(QRandomGenerator::global()->bounded(60000));
             saver.kill();
             QVERIFY(saver.waitForFinished());
             QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
 
             const QByteArray bytes = fileBytes();
-            QVERIFY(bytes.startsWith(mine));
-            AlarmState loaded;
-            loaded.SettingsFileName = m_state.SettingsFileName;
-            loaded.SoundMode = loaded.IntervalMode = loaded.BeepCount = loaded.WaitMinutes = -99;
-            LoadSettings(loaded);
-            // A key reads its default only while no save has reached it: on
-            // a busy machine the saver may be killed before its first save.
-            const auto unsaved = [&bytes](const char* key) { return !bytes.contains(QByteArray("\n") + key + '='); };
-            QVERIFY2(loaded.SoundMode == 1 || loaded.SoundMode == 2 || (unsaved("ALARM") && loaded.SoundMode == 0), bytes.constData());
-            QVERIFY(loaded.IntervalMode == 0 || loaded.IntervalMode == 1);
-            QVERIFY(loaded.BeepCount == 11 || loaded.BeepCount == 22 || (unsaved("BEEPS") && loaded.BeepCount == 5));
-            QVERIFY(loaded.WaitMinutes == 2 || loaded.WaitMinutes == 4 || (unsaved("TWAIT") && loaded.WaitMinutes == 3));
-            QVERIFY(loaded.WavePath == firstWave || loaded.WavePath == secondWave || (unsaved("WPATH") && loaded.WavePath.isEmpty()));
-            QVERIFY(loaded.MidiPath == QStringLiteral("/music/first.mid") || loaded.MidiPath.isEmpty());
+            const int keys = savedKeys(bytes);
+            // Keys are added one save at a time and never taken away.
+            if (keys >= keysSaved && loadsAsSaved(m_state.SettingsFileName, keys)) {
+                ++intact;
+                keysSaved = keys;
+            } else if (firstBroken.isEmpty()) {
+                firstBroken = "round " + QByteArray::number(round) + ":\n" + bytes;
+            }
+            // The start-up looks for the file by its name alone.
+            QCOMPARE(FileInFolders({m_dir.path() + QLatin1Char('/')}, SettingsFileBaseName), m_state.SettingsFileName);
+            leftovers = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            QVERIFY(leftovers.removeAll(SettingsFileBaseName) == 1);
+            for (const QString& name : std::as_const(leftovers))
+                QVERIFY2(leftoverName.match(name).hasMatch(), qPrintable(name));
         }
+        qInfo("%d of %d killed saves left an intact settings file; %lld leftover file(s) in the directory: %s",
+              intact, Rounds, qlonglong(leftovers.size()), qPrintable(leftovers.join(QLatin1Char(' '))));
+        QVERIFY2(keysSaved == 7, "the saves never got through all seven keys: the kills prove little");
+        QVERIFY2(intact == Rounds, firstBroken.constData());
+    }
+
+    void leftoverSaveIsNeverRead()
+    {
+        // What a kill between QSaveFile's link and rename leaves, beside no settings file.
+        QFile leftover(m_dir.filePath(SettingsFileBaseName + QStringLiteral(".a1B2c3")));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("[TAPBELL]\nALARM=2\nBEEPS=22\n");
+        leftover.close();
+        QCOMPARE(FileInFolders({m_dir.path() + QLatin1Char('/')}, SettingsFileBaseName), m_state.SettingsFileName);
+        LoadSettings(m_state);
+        QCOMPARE(m_state.SoundMode, 0);
+        QCOMPARE(m_state.BeepCount, 5);
+    }
+
+    // On a file system with no room left the save must fail and leave the
+    // old file alone. A tmpfs of 64 KiB in a mount namespace of its own,
+    // filled up, holds the file; that takes root.
+    void saveOnAFullDiskFailsAndKeepsTheOldFile()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            QSKIP("mounting a tmpfs takes root and unshare");
+        const QByteArray old = NotesBeforeTheSettings
+            + "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=11\nTWAIT=2\nTONLY=1\nWPATH=/sounds/first.wav\nMPATH=/music/first.mid\n";
+        writeFile(old);
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("disk")));
+        const QString disk = m_dir.filePath(QStringLiteral("disk"));
+        const QString report = m_dir.filePath(QStringLiteral("report"));
+        // The file system's contents are copied out before it goes with the namespace.
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77\n"
+            "cp \"$2\" \"$1/Tapbell.Ini\"\n"
+            "dd if=/dev/zero of=\"$1/filler\" bs=4096 2>/dev/null\n"
+            "stat -f -c %a \"$1\" > \"$4.free\"\n"
+            "\"$3\" --once \"$1/Tapbell.Ini\"\n"
+            "saved=$?\n"
+            "cp \"$1/Tapbell.Ini\" \"$4.file\"\n"
+            "ls -A \"$1\" > \"$4.listing\"\n"
+            "exit $saved\n");
+        QProcess run;
+        run.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                              QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                                              disk, m_state.SettingsFileName, QStringLiteral(SAVE_LOOP_PATH), report});
+        QVERIFY(run.waitForFinished(20000));
+        if (run.exitCode() == 77 || !QFileInfo::exists(report + QStringLiteral(".free")))
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + QString::fromLocal8Bit(run.readAllStandardError())));
+        const auto contents = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        QCOMPARE(contents(report + QStringLiteral(".free")), QByteArray("0\n"));
+        QCOMPARE(contents(report + QStringLiteral(".listing")), QByteArray("Tapbell.Ini\nfiller\n"));
+        // QSaveFile keeps the bytes in its buffer until commit(), whose failing
+        // flush Qt 6.4 overlooks: the save must flush, and fail, before that.
+        QCOMPARE(run.exitCode(), 1);
+        QCOMPARE(contents(report + QStringLiteral(".file")), old);
     }
 };
 

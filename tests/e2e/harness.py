@@ -285,6 +285,47 @@ class MapWatch:
         return [what for k, what in self.events() if k == kind]
 
 
+class SteppedClock:
+    """A libfaketime clock that the test sets while the program runs, as an
+    administrator or NTP would set the system clock.
+
+    libfaketime reads FAKETIME_TIMESTAMP_FILE on every call for the time
+    (FAKETIME_NO_CACHE), but only when FAKETIME is not set. The file holds an
+    offset from the real time, so the fake clock keeps running between sets:
+    the "@date" form would restart from the same date on every read.
+    Monotonic time stays real, as with Desktop.launch(faketime=...).
+
+    A fake step is seen by every call for the time, but the kernel knows
+    nothing of it: a timer that asks to be woken when the clock is set
+    (TFD_TIMER_CANCEL_ON_SET) is not woken.
+    """
+
+    def __init__(self, directory, epoch):
+        self.path = os.path.join(directory, "faketime-offset")
+        self.offset = 0
+        self.set(epoch)
+
+    def set(self, epoch):
+        """Sets the clock to epoch (seconds since 1970, UTC) from now on."""
+        self.offset = round(epoch - time.time())
+        with open(self.path + ".new", "w", encoding="ascii") as f:
+            f.write(f"{self.offset:+d}\n")
+        # Replaced whole, so a read never sees half an offset.
+        os.replace(self.path + ".new", self.path)
+
+    def now(self):
+        """The fake time now, in seconds since 1970."""
+        return time.time() + self.offset
+
+    def seconds_until(self, epoch):
+        """Real seconds from now until the fake clock reads epoch."""
+        return epoch - self.now()
+
+    def env(self):
+        return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE": self.path,
+                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+
+
 class Tapbell:
     """One run of the binary from its own temporary program directory."""
 
@@ -503,15 +544,19 @@ class Desktop:
         os.makedirs(path, mode=0o700, exist_ok=True)
         return path
 
-    def launch(self, binary, ini=None, args=(), env=None, faketime=None, files=None, capture_audio=False):
+    def launch(self, binary, ini=None, args=(), env=None, faketime=None, files=None, capture_audio=False,
+               clock=None, wrapper=()):
         """Copies binary into a fresh program directory and runs it there.
 
         ini: text (or bytes) of a Tapbell.Ini to put beside it; None for a first run.
         faketime: "YYYY-MM-DD hh:mm:ss" starts the program's clock there (it runs on).
+        clock: a SteppedClock in place of faketime, for a clock set while it runs.
         files: {name: bytes} of further files for the program directory.
         capture_audio: the sound goes to a raw file (Tapbell.capture_path) in
         place of the silent dummy output; each opening of the output starts
         the file afresh.
+        wrapper: a command that gets the program's command line and execs it
+        (so the pid is the program's), e.g. one that mounts a file system first.
         """
         directory = tempfile.mkdtemp(prefix="prog-", dir=self.tmp)
         target = os.path.join(directory, "tapbell")
@@ -528,6 +573,8 @@ class Desktop:
             # Monotonic time stays real so Qt's timers and X timestamps agree.
             extra = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@" + faketime,
                      "FAKETIME_DONT_FAKE_MONOTONIC": "1", "FAKETIME_NO_CACHE": "1"}
+        elif clock is not None:
+            extra = clock.env()
         # The capture, like the log, stays outside the program directory, so
         # tests can see every file the program itself leaves there.
         capture = None
@@ -536,7 +583,7 @@ class Desktop:
             extra.update({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": capture})
         extra.update(env or {})
         log = os.path.basename(directory) + ".log"
-        process = self._spawn([target, *args], log=log, env=self.env(extra), cwd=directory)
+        process = self._spawn([*wrapper, target, *args], log=log, env=self.env(extra), cwd=directory)
         return Tapbell(self, process, directory, os.path.join(self.tmp, log), capture)
 
     def run(self, argv, timeout=TOOL_TIMEOUT, check=True, input=None):

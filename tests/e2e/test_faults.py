@@ -1,0 +1,507 @@
+#!/usr/bin/python3
+"""The real binary under faults it cannot prevent: a sound output that is
+missing, slow to open or lost while it plays; a system clock set while an
+alarm waits, daylight-saving changes included; a full disk under the
+settings file; and the signals a logout or kill sends.
+
+Run one class: /usr/bin/python3 tests/e2e/test_faults.py --binary build/tapbell \\
+                   --shots build/e2e-shots AudioFaultTest
+"""
+
+import array
+import calendar
+import functools
+import io
+import math
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import wave
+
+import harness
+from test_alarm_ringing import HEADLINE, MORE_BUTTON, OK_BUTTON, centre, is_dark
+from test_command_line import NOW_PANELS
+from test_alarm_setting import SAVE, SET_UP, TASKBAR_ONLY_BOX
+
+# WAVE mode: the activity has no voice file beside the program, so the
+# alarm plays WPATH; with no output at all it falls back to the beeps.
+WAVE_INI = "[TAPBELL]\nALARM=2\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY=1\nWPATH={wave}\nMPATH=\n"
+# BEEP mode, for the clock cases: the sound is not what they are about.
+BEEP_INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=2\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
+ALARM_ARGS = ["0730c", "電話"]
+SECONDS_TO_ALARM = 4
+ALARM_CLOCK = "2024-04-01 07:29:56"
+# The alarm window later than this after its minute counts as late.
+FIRING_GRACE = 2.0
+TONE_SECONDS = 8
+CAPTURE_BYTES_PER_SECOND = harness.CAPTURE_RATE * harness.CAPTURE_CHANNELS * 2
+
+
+def tone_wave(seconds, hertz=440.0, rate=22050):
+    """A 16-bit mono WAVE file of a steady tone."""
+    samples = array.array("h", (int(12000 * math.sin(2 * math.pi * hertz * i / rate))
+                                for i in range(int(seconds * rate))))
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(samples.tobytes())
+    return out.getvalue()
+
+
+def utc(text):
+    """Seconds since 1970 of "YYYY-MM-DD hh:mm:ss" UTC."""
+    return calendar.timegm(time.strptime(text, "%Y-%m-%d %H:%M:%S"))
+
+
+@functools.cache
+def mounting_allowed():
+    """Whether a tmpfs can be mounted in a mount namespace of its own: root, and a kernel that lets it."""
+    if shutil.which("unshare") is None:
+        return False
+    with tempfile.TemporaryDirectory() as point:
+        done = subprocess.run(["unshare", "-m", "--propagation", "private", "mount", "-t", "tmpfs",
+                               "-o", "size=64k", "tmpfs", point], capture_output=True, timeout=10)
+    return done.returncode == 0
+
+
+# Runs the program ($1) in a mount namespace of its own with a small tmpfs
+# on $TAPBELL_TMPFS, by default on the program's own directory (what the
+# harness put there comes along). With TAPBELL_TMPFS_FILL set, a file of that
+# name fills the file system up to its last byte. The test reaches the tmpfs
+# through /proc/<pid>/root; it goes with the program.
+TMPFS_WRAPPER = ["unshare", "-m", "--propagation", "private", "sh", "-c", """
+set -e
+dir=${TAPBELL_TMPFS:-$(dirname "$1")}
+stage=$(mktemp -d)
+mkdir -p "$dir"
+cp -a "$dir"/. "$stage"
+mount -t tmpfs -o "size=$TAPBELL_TMPFS_SIZE" tmpfs "$dir"
+cp -a "$stage"/. "$dir"
+rm -rf "$stage"
+if [ -n "${TAPBELL_TMPFS_FILL:-}" ]; then
+    dd if=/dev/zero of="$dir/$TAPBELL_TMPFS_FILL" bs=4096 2>/dev/null || true
+fi
+exec "$@"
+""", "tmpfs-wrapper"]
+
+
+def file_size(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return 0
+
+
+def stopped_growing(path, quiet=1.0):
+    """The file's size once it has not changed for `quiet` seconds, else None."""
+    size = file_size(path)
+    time.sleep(quiet)
+    return size if size and file_size(path) == size else None
+
+
+def in_namespace(run, path):
+    """path as the program sees it, in its own mount namespace."""
+    return f"/proc/{run.pid}/root{path}"
+
+
+class FifoReader:
+    """Opens a FIFO for reading `delay` s after start() and drains it: until
+    then, whoever opens it for writing waits in open()."""
+
+    def __init__(self, path, delay):
+        self.path = path
+        self.delay = delay
+        self.received = 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def start(self):
+        self._thread.start()
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(5)
+
+    def _run(self):
+        if self._stop.wait(self.delay):
+            return
+        fd = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            while not self._stop.is_set():
+                ready, _, _ = select.select([fd], [], [], 0.1)
+                try:
+                    chunk = os.read(fd, 65536) if ready else b""
+                except BlockingIOError:
+                    chunk = b""
+                self.received += len(chunk)
+                if ready and not chunk:
+                    time.sleep(0.05)  # no writer at the moment
+        finally:
+            os.close(fd)
+
+
+class FaultTestCase(harness.DesktopTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.wave_path = os.path.join(cls.desktop.tmp, "tone.wav")
+        with open(cls.wave_path, "wb") as f:
+            f.write(tone_wave(TONE_SECONDS))
+
+    def launch_armed(self, ini=None, **kwargs):
+        """Starts `tapbell 0730c 電話` four seconds before 07:30 (unless told
+        another clock); returns the run and the launch time."""
+        kwargs.setdefault("faketime", None if "clock" in kwargs else ALARM_CLOCK)
+        launched = time.monotonic()
+        run = self.launch(ini=ini or WAVE_INI.format(wave=self.wave_path), args=ALARM_ARGS, **kwargs)
+        return run, launched
+
+    def launch_with_slow_output(self, name, delay):
+        """An armed run whose output is a FIFO that nobody reads for `delay`
+        s after the minute: the disk driver's open() waits that long.
+        Returns the run, its window, the minute (time.monotonic()) and the reader."""
+        fifo = os.path.join(self.desktop.tmp, name)
+        os.mkfifo(fifo)
+        run, launched = self.launch_armed(env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": fifo})
+        main = self.main_window(run)
+        minute = launched + SECONDS_TO_ALARM
+        reader = FifoReader(fifo, delay=max(0.0, minute + delay - time.monotonic()))
+        reader.start()
+        self.addCleanup(reader.stop)
+        return run, main, minute, reader
+
+    def main_window(self, run, timeout=harness.DEFAULT_TIMEOUT):
+        d = self.desktop
+
+        def entry():
+            if not run.alive():
+                raise harness.HarnessError(f"tapbell ended with {run.process.returncode}:\n{run.output()}")
+            windows = d.managed_windows(run.pid)
+            return windows and windows[0]
+        return harness.wait_until(entry, timeout, what="the taskbar entry")
+
+    def headline_shows(self, main):
+        return self.desktop.grab_window(main).count(harness.is_strong_red, HEADLINE) > 1500
+
+    def wait_alarm_window(self, run, main, due, timeout=15, drawn=True):
+        """Waits for the alarm window on the screen, with its red headline
+        unless not `drawn`, and returns how many seconds after `due`
+        (time.monotonic()) it was seen: negative when it came early."""
+        d = self.desktop
+
+        def shown():
+            if not run.alive():
+                raise harness.HarnessError(f"tapbell ended with {run.process.returncode}:\n{run.output()}")
+            return (main in run.windows() and d.wm_state(main) == "Normal"
+                    and (not drawn or self.headline_shows(main)))
+        harness.wait_until(shown, max(timeout, due - time.monotonic() + 5), interval=0.1,
+                           what="the alarm window" + (" with its headline" if drawn else ""))
+        late = time.monotonic() - due
+        self.shot("alarm", d.frame_geometry(main))
+        return late
+
+    def answer_the_alarm(self, run, main):
+        """Snoozes (the window goes down), brings it back and clicks わかったよ:
+        the program is to end with 0."""
+        d = self.desktop
+        d.click(main, *centre(MORE_BUTTON))
+        d.wait_state(main, "Iconic", timeout=5)
+        d.restore(main, timeout=5)
+        harness.wait_until(lambda: main in run.windows(), 5, what="the window back on the screen")
+        time.sleep(0.3)
+        d.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(5), 0, run.output())
+
+
+class AudioFaultTest(FaultTestCase):
+    """Whatever the sound output does, the alarm window comes at its minute
+    and the program keeps answering."""
+
+    def test_no_sound_output_at_all(self):
+        empty_alsa = os.path.join(self.desktop.tmp, "empty-alsa.conf")
+        open(empty_alsa, "w").close()
+        cases = {
+            # SDL's audio does not start at all.
+            "no driver of that name": {"SDL_AUDIODRIVER": "no-such-driver"},
+            # SDL tries its drivers in turn and settles on ALSA, which then
+            # has no device to open: no sound server, no card, no configuration.
+            "no server, no card": {"SDL_AUDIODRIVER": "", "ALSA_CONFIG_PATH": empty_alsa},
+        }
+        for name, env in cases.items():
+            with self.subTest(name):
+                run, launched = self.launch_armed(env=env)
+                main = self.main_window(run)
+                late = self.wait_alarm_window(run, main, launched + SECONDS_TO_ALARM)
+                self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+                self.answer_the_alarm(run, main)
+
+    def test_output_slow_to_open(self):
+        run, main, minute, reader = self.launch_with_slow_output("slow-output", delay=3)
+        late = self.wait_alarm_window(run, main, minute, drawn=False)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+        harness.wait_until(lambda: reader.received >= CAPTURE_BYTES_PER_SECOND, 10,
+                           what="a second of sound through the output once it opened")
+        self.assertTrue(self.headline_shows(main), "no alarm panel once the output opened")
+        self.answer_the_alarm(run, main)
+
+    # The output is opened on the window's thread, in the handler of the
+    # tick that fires the alarm (fireAlarm, StartAlarmSound, MediaPlayer::Open,
+    # AcquireAudioOutput, Mix_OpenAudio): while open() waits, the window is
+    # not drawn unless its first paint came before (it mostly does, not
+    # always: then it stays black), it takes no click, and no tick comes.
+    @unittest.expectedFailure
+    def test_alarm_is_drawn_and_answers_while_the_output_is_slow_to_open(self):
+        # The output opens after five seconds whatever happens, so that the run ends.
+        run, main, minute, reader = self.launch_with_slow_output("slower-output", delay=5)
+        late = self.wait_alarm_window(run, main, minute)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm panel came late")
+        self.desktop.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(2), 0, "わかったよ did not end the program while the output was opening")
+        self.assertEqual(reader.received, 0, "the output had opened: the case proves nothing")
+
+    def test_output_lost_while_it_plays(self):
+        d = self.desktop
+        cases = {
+            # The disk driver's file system fills up 1.5 s into the sound:
+            # SDL takes the failed write for a device gone.
+            "its file system fills up": 256 * 1024,
+            # The file's directory is removed while it plays.
+            "its directory goes": None,
+        }
+        for name, tmpfs_size in cases.items():
+            with self.subTest(name):
+                device = tempfile.mkdtemp(prefix="output-", dir=d.tmp)
+                capture = os.path.join(device, "capture.raw")
+                env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": capture}
+                wrapper = ()
+                if tmpfs_size:
+                    if not mounting_allowed():
+                        self.skipTest("no tmpfs can be mounted here (needs root and mount namespaces)")
+                    env.update(TAPBELL_TMPFS=device, TAPBELL_TMPFS_SIZE=str(tmpfs_size))
+                    wrapper = TMPFS_WRAPPER
+                run, launched = self.launch_armed(env=env, wrapper=wrapper)
+                main = self.main_window(run)
+                seen = in_namespace(run, capture)
+                late = self.wait_alarm_window(run, main, launched + SECONDS_TO_ALARM)
+                self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+                harness.wait_until(lambda: file_size(seen) >= CAPTURE_BYTES_PER_SECOND // 2, 5,
+                                   what="half a second of sound")
+                if tmpfs_size:
+                    size = harness.wait_until(lambda: stopped_growing(seen), 10, what="the full disk to stop the sound")
+                    self.assertLessEqual(size, tmpfs_size)
+                else:
+                    shutil.rmtree(device)
+                    time.sleep(1)
+                    self.assertTrue(any(os.readlink(f"/proc/{run.pid}/fd/{fd}") == capture + " (deleted)"
+                                        for fd in os.listdir(f"/proc/{run.pid}/fd")),
+                                    "the sound no longer went to the removed file: the case proves nothing")
+                self.assertTrue(run.alive(), run.output())
+                self.answer_the_alarm(run, main)
+
+
+
+class ClockChangeTest(FaultTestCase):
+    """The system clock set, or the local time changed for daylight saving,
+    while an alarm waits: it fires when its minute is on the clock, once."""
+
+    def launch_on_clock(self, alarm, epoch, zone):
+        """Starts `tapbell <alarm>c 電話` in BEEP mode on a clock the test sets,
+        in time zone `zone`; returns the run, its taskbar entry and the clock."""
+        clock = harness.SteppedClock(self.desktop.tmp, epoch)
+        run = self.launch(ini=BEEP_INI, args=[alarm + "c", "電話"], clock=clock, env={"TZ": zone},
+                          capture_audio=True)
+        return run, self.main_window(run), clock
+
+    def keep_on_screen(self, main):
+        """Brings the waiting alarm's window back: on the screen it is ticked
+        every second. Minimised, the program may sleep until the moment it
+        reckons matters, and only a kernel clock change wakes it early, which
+        no fake clock makes."""
+        d = self.desktop
+        d.restore(main)
+        d.pointer_to(d.width - 10, 10)
+        harness.wait_until(lambda: d.grab_window(main).count(is_dark, NOW_PANELS) > 20, 5,
+                           what="the tick to show the current time")
+
+    def now_panels(self, main):
+        return list(self.desktop.grab_window(main).pixels(NOW_PANELS))
+
+    def sleep_until(self, clock, epoch):
+        time.sleep(max(0.0, clock.seconds_until(epoch)))
+
+    def assert_not_fired(self, run, main, what):
+        self.assertTrue(run.alive(), run.output())
+        self.assertFalse(self.headline_shows(main), f"the alarm fired {what}")
+        self.assertIsNone(run.capture_size(), f"a sound started {what}")
+
+    def assert_fires_once_at(self, run, main, clock, epoch):
+        """The alarm window comes at `epoch` on the clock, neither early nor
+        late, and one sequence of beeps (BEEPS=2: three) plays."""
+        due = time.monotonic() + clock.seconds_until(epoch)
+        late = self.wait_alarm_window(run, main, due)
+        # Seen only after it fired: a negative delay is an early firing.
+        self.assertGreaterEqual(late, 0.0, "fired before its minute")
+        self.assertLessEqual(late, FIRING_GRACE, "fired late")
+        run.wait_sound_closed(timeout=15)
+        self.assertEqual(len(run.bursts()), 3, f"sounds at {run.bursts()}")
+
+    def test_clock_set_forward_past_the_alarm_and_back(self):
+        run, main, clock = self.launch_on_clock("0730", utc("2024-04-01 07:29:50"), "UTC")
+        self.keep_on_screen(main)
+        before = self.now_panels(main)
+
+        # Forward past the minute: it does not fire now, but waits for 07:30 to come round.
+        clock.set(utc("2024-04-01 07:31:00"))
+        time.sleep(3)
+        self.assert_not_fired(run, main, "after the clock was set past its minute")
+        self.assertNotEqual(self.now_panels(main), before, "the clock panels did not follow the clock")
+        self.shot("set-forward", self.desktop.frame_geometry(main))
+
+        # Back before the minute, which it has not rung in: it fires when the minute comes again.
+        clock.set(utc("2024-04-01 07:29:57"))
+        self.assert_fires_once_at(run, main, clock, utc("2024-04-01 07:30:00"))
+        self.desktop.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(5), 0, run.output())
+
+    def test_autumn_change_rings_its_minute_once(self):
+        # 2024-10-27 in Berlin: 03:00 CEST is followed by 02:00 CET, so
+        # 02:30 comes twice. Waiting in the taskbar, the alarm fires at the first.
+        run, main, clock = self.launch_on_clock("0230", utc("2024-10-27 00:29:50"), "Europe/Berlin")
+        self.assertEqual(self.desktop.wm_state(main), "Iconic")
+        self.assert_fires_once_at(run, main, clock, utc("2024-10-27 00:30:00"))  # 02:30 CEST
+        # The output opened once; another firing would write a new capture.
+        os.rename(run.capture_path, run.capture_path + ".first")
+
+        # An hour on, 02:30 comes again (CET): the alarm was done with at the first.
+        clock.set(utc("2024-10-27 01:29:50"))
+        self.sleep_until(clock, utc("2024-10-27 01:30:05"))
+        self.assertTrue(run.alive(), run.output())
+        self.assertIsNone(run.capture_size(), "the alarm rang again when 02:30 came round again")
+        self.assertIn(main, run.windows())
+        self.desktop.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(5), 0, run.output())
+
+    def test_spring_change_skips_the_missing_minute(self):
+        # 2024-03-31 in Berlin: 02:00 CET is 03:00 CEST, so 02:30 never comes that night.
+        run, main, clock = self.launch_on_clock("0230", utc("2024-03-31 00:59:50"), "Europe/Berlin")
+        self.keep_on_screen(main)
+        before = self.now_panels(main)
+        self.sleep_until(clock, utc("2024-03-31 01:00:05"))  # 03:00:05 CEST
+        self.assert_not_fired(run, main, "at 03:00, when the clock skipped 02:30")
+        self.assertNotEqual(self.now_panels(main), before, "the clock panels did not move past the change")
+        # Neither is the minute taken an hour on, as 03:30.
+        clock.set(utc("2024-03-31 01:29:57"))
+        self.sleep_until(clock, utc("2024-03-31 01:30:03"))
+        self.assert_not_fired(run, main, "at 03:30 CEST")
+        self.shot("after-the-change", self.desktop.frame_geometry(main))
+        # It waits for the next 02:30 there is: the next night's.
+        clock.set(utc("2024-04-01 00:29:57"))
+        self.assert_fires_once_at(run, main, clock, utc("2024-04-01 00:30:00"))  # 02:30 CEST
+        self.desktop.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(5), 0, run.output())
+
+
+class SignalTest(FaultTestCase):
+    """SIGTERM, SIGINT and SIGHUP end the program as closing its window does:
+    the sound output is released, nothing is saved or lost, and the exit
+    status is 0."""
+
+    def test_term_and_int_end_a_ringing_alarm_cleanly(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(sig.name):
+                run, launched = self.launch_armed(capture_audio=True)
+                main = self.main_window(run)
+                self.wait_alarm_window(run, main, launched + SECONDS_TO_ALARM)
+                harness.wait_until(lambda: (run.capture_size() or 0) >= CAPTURE_BYTES_PER_SECOND, 5,
+                                   what="a second of the WAVE file in the capture")
+                os.kill(run.pid, sig)
+                # Ended by the signal itself, the status would be -sig.
+                self.assertEqual(run.wait_exit(3), 0, run.output())
+                # Nothing said on the way out but the disk driver's banner:
+                # a teardown with the output still playing would complain.
+                said = [line for line in run.output().splitlines() if not line.startswith("CRITICAL: ")]
+                self.assertEqual(said, [])
+
+    def test_hangup_keeps_the_settings_file(self):
+        d = self.desktop
+        ini = WAVE_INI.format(wave=self.wave_path)
+        run = self.launch(ini=ini, faketime="2024-04-01 06:00:00")
+        main = run.wait_window("Tapbell", what="the main window")
+        time.sleep(0.3)
+        # A change in the settings panel, not saved.
+        d.click(main, *SET_UP)
+        d.click(main, *TASKBAR_ONLY_BOX)
+        time.sleep(0.3)
+        os.kill(run.pid, signal.SIGHUP)
+        self.assertEqual(run.wait_exit(3), 0, run.output())
+        with open(run.ini_path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), ini)
+        self.assertEqual(sorted(os.listdir(run.directory)), ["Tapbell.Ini", "tapbell"])
+
+    def test_term_while_a_box_is_open_before_the_window(self):
+        # The first run's greeting is shown before the main loop runs, in a loop of its own.
+        run = self.launch()
+        run.wait_window("Tapbell", what="the greeting")
+        os.kill(run.pid, signal.SIGTERM)
+        self.assertEqual(run.wait_exit(3), 0, run.output())
+        self.assertEqual(os.listdir(run.directory), ["tapbell"], "a settings file was written")
+
+    def test_second_signal_ends_a_program_stuck_in_a_call(self):
+        # Stuck opening an output nobody reads: the first SIGTERM waits for the
+        # event loop, the second ends the program the default way.
+        run, main, minute, reader = self.launch_with_slow_output("stuck-output", delay=60)
+        self.wait_alarm_window(run, main, minute, drawn=False)
+        time.sleep(0.5)
+        os.kill(run.pid, signal.SIGTERM)
+        time.sleep(1)
+        if run.alive():
+            os.kill(run.pid, signal.SIGTERM)
+        self.assertIn(run.wait_exit(3), (0, -signal.SIGTERM))
+
+
+class FullDiskTest(FaultTestCase):
+
+    def test_save_on_a_full_disk_says_so_and_keeps_the_file(self):
+        if not mounting_allowed():
+            self.skipTest("no tmpfs can be mounted here (needs root and mount namespaces)")
+        d = self.desktop
+        ini = WAVE_INI.format(wave=self.wave_path).encode("utf-8")
+        # The program's directory on a tmpfs with room for the program and
+        # its settings file, then filled up.
+        room = os.path.getsize(harness.OPTIONS.binary) + 1024 * 1024
+        run = self.launch(ini=ini, faketime="2024-04-01 06:00:00", wrapper=TMPFS_WRAPPER,
+                          env={"TAPBELL_TMPFS_SIZE": str(room), "TAPBELL_TMPFS_FILL": "filler"})
+        main = run.wait_window("Tapbell", what="the main window")
+        directory = in_namespace(run, run.directory)
+        self.assertEqual(shutil.disk_usage(directory).free, 0, "the disk is not full: the case proves nothing")
+        time.sleep(0.3)
+        d.click(main, *SET_UP)
+        d.click(main, *TASKBAR_ONLY_BOX)
+        d.click(main, *SAVE)
+        box = run.wait_window("Tapbell", predicate=lambda w: "DIALOG" in d.window_types(w), timeout=5,
+                              what="the message")
+        self.shot("message", d.frame_geometry(box))
+        d.click(box, 120, 18, repeat=3)
+        line = harness.wait_until(lambda: d.selection("primary"), what="the message selected")
+        self.assertEqual(line.strip(), "Tapbell.Iniファイルに設定値を保存できませんでした")
+        d.key("Return")
+        harness.wait_until(lambda: box not in run.windows(), what="the message to close")
+
+        with open(os.path.join(directory, "Tapbell.Ini"), "rb") as f:
+            self.assertEqual(f.read(), ini, "the settings file changed")
+        self.assertEqual(sorted(os.listdir(directory)), ["Tapbell.Ini", "filler", "tapbell"])
+        d.close_box(main)
+        self.assertEqual(run.wait_exit(5), 0, run.output())
+
+
+if __name__ == "__main__":
+    harness.main()
