@@ -92,6 +92,7 @@ class WaylandTest(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--shots")  # taken like the other end-to-end tests; nothing here is photographed
     options, rest = parser.parse_known_args()
     BINARY = os.path.abspath(options.binary)
     unittest.main(argv=[sys.argv[0]] + rest)
