@@ -79,6 +79,25 @@ class TestAlarm : public MainFormFixture {
         }
     };
 
+    // A phone call at 08:00 with a warning every half hour and a three-minute
+    // snooze, started at 05:10; each warning box is noted ("02:30") and closed.
+    void startTheDayAtTenPastFive(QTimer& closer, QStringList& warnings)
+    {
+        createShownForm("[TAPBELL]\nALING=1\nTWAIT=3\n");
+        click(QStringLiteral("SpeedButton9"));   // 08
+        click(QStringLiteral("SpeedButtonM1"));  // 00
+        click(QStringLiteral("SpeedButtonD3"));
+        m_clock.time = QTime(5, 10);
+        click(QStringLiteral("StartButton"));
+        connect(&closer, &QTimer::timeout, this, [this, &warnings] {
+            if (m_intDlg->isVisible()) {
+                warnings << m_intDlg->findChild<QLabel*>(QStringLiteral("Label1"))->text().mid(9, 5);
+                m_intDlg->close();
+            }
+        });
+        closer.start(1);
+    }
+
 private Q_SLOTS:
     void init() { resetFixture(); }
     void cleanup() { m_form.reset(); }
@@ -347,22 +366,9 @@ private Q_SLOTS:
     // firing, one snooze and its firing, and nothing after.
     void aSimulatedDay()
     {
-        createShownForm("[TAPBELL]\nALING=1\nTWAIT=3\n");
-        click(QStringLiteral("SpeedButton9"));   // 08
-        click(QStringLiteral("SpeedButtonM1"));  // 00
-        click(QStringLiteral("SpeedButtonD3"));
-        m_clock.time = QTime(5, 10);
-        click(QStringLiteral("StartButton"));
-
         QStringList warnings;
-        auto* closer = new QTimer(this);
-        connect(closer, &QTimer::timeout, this, [this, &warnings] {
-            if (m_intDlg->isVisible()) {
-                warnings << m_intDlg->findChild<QLabel*>(QStringLiteral("Label1"))->text().mid(9, 5);
-                m_intDlg->close();
-            }
-        });
-        closer->start(1);
+        QTimer closer;
+        startTheDayAtTenPastFive(closer, warnings);
 
         QStringList firings;
         for (int second = 0; second < 24 * 60 * 60; ++second) {
@@ -375,7 +381,6 @@ private Q_SLOTS:
                     click(QStringLiteral("MoreButton"));
             }
         }
-        delete closer;
         QCOMPARE(warnings, (QStringList{"02:30", "02:00", "01:30", "01:00", "00:30"}));
         QCOMPARE(firings, (QStringList{"08:00:00", "08:03:00"}));
     }
@@ -384,22 +389,9 @@ private Q_SLOTS:
     // warnings and firings as with a tick every second, from some 190 ticks.
     void aMinimisedCountdownSleepsInBetween()
     {
-        createShownForm("[TAPBELL]\nALING=1\nTWAIT=3\n");
-        click(QStringLiteral("SpeedButton9"));   // 08
-        click(QStringLiteral("SpeedButtonM1"));  // 00
-        click(QStringLiteral("SpeedButtonD3"));
-        m_clock.time = QTime(5, 10);
-        click(QStringLiteral("StartButton"));
-
         QStringList warnings;
-        auto* closer = new QTimer(this);
-        connect(closer, &QTimer::timeout, this, [this, &warnings] {
-            if (m_intDlg->isVisible()) {
-                warnings << m_intDlg->findChild<QLabel*>(QStringLiteral("Label1"))->text().mid(9, 5);
-                m_intDlg->close();
-            }
-        });
-        closer->start(1);
+        QTimer closer;
+        startTheDayAtTenPastFive(closer, warnings);
 
         QStringList firings;
         int ticks = 0;
@@ -416,7 +408,6 @@ private Q_SLOTS:
                     click(QStringLiteral("MoreButton"));
             }
         }
-        delete closer;
         QCOMPARE(warnings, (QStringList{"02:30", "02:00", "01:30", "01:00", "00:30"}));
         QCOMPARE(firings, (QStringList{"08:00:00.003", "08:03:00.003"}));
         QVERIFY2(ticks < 200, qPrintable(QString::number(ticks)));
