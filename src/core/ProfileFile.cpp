@@ -209,6 +209,11 @@ bool ProfileFile::writeString(QByteArrayView section, QByteArrayView key, QByteA
         lines[insertAt - 1].lineBreak = newline;
     for (QByteArrayView text : inserted)
         lines.insert(lines.begin() + qsizetype(insertAt++), Line{text, newline});
+    // A lone CR before a blank line ending in LF would read back as one CRLF
+    // break, and that blank line would be gone.
+    if (!inserted.empty() && newline == QByteArrayView("\r") && insertAt < lines.size()
+        && lines[insertAt].text.isEmpty() && lines[insertAt].lineBreak.startsWith('\n'))
+        lines[insertAt - 1].lineBreak = QByteArrayView("\r\n");
 
     QByteArray contents;
     contents.reserve(old.size() + header.size() + entry.size() + 4);

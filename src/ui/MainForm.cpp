@@ -705,7 +705,8 @@ void TMainForm::scheduleNextTick()
 // every second again. Nothing is decided here; the ticks do that.
 void TMainForm::catchUpClock()
 {
-    if (!AlarmTimer.isActive())
+    // Before the first tick the clock shows nothing yet, as at start.
+    if (!AlarmTimer.isActive() || ui.NowTimePanel2->text().isEmpty())
         return;
     showClock(m_clock.now());
     scheduleNextTick();
