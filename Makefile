@@ -55,3 +55,13 @@ deb: test-deps
 	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" > /dev/null
 	@cmake --build $(DEB_BUILD_DIR) -j $(JOBS)
 	@cd $(DEB_BUILD_DIR) && cpack -G DEB
+
+# The fuzz targets, FUZZ_SECONDS each, one after the other, from the starting
+# corpus and what earlier runs found; e.g. make fuzz FUZZ_SECONDS=600. They
+# build apart with clang, in $(BUILD_DIR)/fuzz (see fuzz/run).
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/fuzz_*.cpp)))
+.PHONY: fuzz
+fuzz: test-deps
+	@fuzz/run build $(BUILD_DIR)/fuzz
+	@fuzz/run $(BUILD_DIR)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
