@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSlider>
 #include <QToolButton>
 
@@ -136,6 +137,46 @@ private Q_SLOTS:
         const QFont minute = control("SpeedButtonM1")->font();
         QVERIFY(minute.bold());
         QCOMPARE(minute.pixelSize(), 13);
+    }
+
+    // The window is drawn in the faces cut down to its own texts.
+    void ownFacesDrawTheWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("activity caption") << "LabelD1" << "Tapbell PGothic";
+        QTest::newRow("clock panel") << "NowTimePanel1" << "Tapbell Gothic";
+        QTest::newRow("banner name") << "Label29" << "Tapbell PMincho";
+    }
+    void ownFacesDrawTheWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        createShownForm();
+        QCOMPARE(QFontInfo(control(name)->font()).family(), family);
+    }
+
+    // A text the cut faces lack (a command-line message may hold any) is drawn
+    // by the full face named after them, exactly as it would be without the cut.
+    void otherTextsComeFromTheFullFace()
+    {
+        createShownForm();
+        const auto draw = [](const QFont& font) {
+            QImage image(64, 32, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("鬱蒼"));  // in none of our texts
+            return image;
+        };
+        const QFont windowFont = control("LabelD1")->font();
+        QFont fullFace = windowFont;
+        fullFace.setFamilies({QStringLiteral("IPAPGothic")});
+        const QImage drawn = draw(windowFont);
+        QImage blank(drawn.size(), drawn.format());
+        blank.fill(Qt::white);
+        QVERIFY(drawn != blank);
+        QCOMPARE(drawn, draw(fullFace));
     }
 
     // Keys go nowhere under the banner; uncovered, the controls work as before.
