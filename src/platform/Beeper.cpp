@@ -1,6 +1,5 @@
 #include "Beeper.h"
 
-#include "AudioOutput.h"
 #include "SoundLibrary.h"
 
 #include <QByteArray>
@@ -67,17 +66,35 @@ SystemBeeper::~SystemBeeper()
 
 void SystemBeeper::beep()
 {
+    if (m_tone)
+        playTone();
+    else if (!m_output.isPending())
+        m_output.request([this](bool opened) { outputAnswered(opened); });
+}
+
+void SystemBeeper::cancelWaitingBeep()
+{
+    if (m_output.isPending())
+        m_output.release();
+}
+
+// Without an output the beep is lost; the next one asks again.
+void SystemBeeper::outputAnswered(bool opened)
+{
+    if (!opened)
+        return;
+    static const QByteArray wave = toneWave();
+    const SoundLibrary& sound = *Sound();
+    m_tone = sound.LoadWAV_RW(sound.RWFromConstMem(wave.constData(), int(wave.size())), 1);
     if (!m_tone) {
-        if (!AcquireAudioOutput())
-            return;
-        static const QByteArray wave = toneWave();
-        const SoundLibrary& sound = *Sound();
-        m_tone = sound.LoadWAV_RW(sound.RWFromConstMem(wave.constData(), int(wave.size())), 1);
-        if (!m_tone) {
-            ReleaseAudioOutput();
-            return;
-        }
+        m_output.release();
+        return;
     }
+    playTone();
+}
+
+void SystemBeeper::playTone()
+{
     Sound()->PlayChannelTimed(-1, m_tone, 0, -1);
     m_releaseTimer.start();
 }
@@ -85,10 +102,10 @@ void SystemBeeper::beep()
 void SystemBeeper::releaseOutput()
 {
     m_releaseTimer.stop();
-    if (!m_tone)
-        return;
-    Sound()->HaltChannel(-1);
-    Sound()->FreeChunk(m_tone);
-    m_tone = nullptr;
-    ReleaseAudioOutput();
+    if (m_tone) {
+        Sound()->HaltChannel(-1);
+        Sound()->FreeChunk(m_tone);
+        m_tone = nullptr;
+    }
+    m_output.release();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioOutput.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -10,11 +12,16 @@ class Beeper {
 public:
     virtual ~Beeper() = default;
     virtual void beep() = 0;
+    // A beep still waiting for the sound output to open will not sound:
+    // the beeps it belonged to are over. One that never waits has none.
+    virtual void cancelWaitingBeep() {}
 };
 
 // A beep synthesised in memory and played on the sound output, so that it
 // sounds where no X bell exists. The output stays open while beeps follow
-// each other and is released soon after the last one.
+// each other and is released soon after the last one. While the output
+// opens, the beeps asked for meanwhile are one beep, which sounds once it
+// has opened.
 class SystemBeeper : public QObject, public Beeper {
     Q_OBJECT
 public:
@@ -22,10 +29,14 @@ public:
     ~SystemBeeper() override;
 
     void beep() override;
+    void cancelWaitingBeep() override;
 
 private:
+    void outputAnswered(bool opened);
+    void playTone();
     void releaseOutput();
 
+    AudioOutputClaim m_output;
     Mix_Chunk* m_tone = nullptr;
     QTimer m_releaseTimer;
 };

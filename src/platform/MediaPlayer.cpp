@@ -1,6 +1,5 @@
 #include "MediaPlayer.h"
 
-#include "AudioOutput.h"
 #include "SoundLibrary.h"
 #include "../core/PathText.h"
 
@@ -8,6 +7,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,47 +76,69 @@ void MediaPlayer::Open()
         throw MediaError("the file does not exist");
     if (!hasHeaderOf(path, kind))
         throw MediaError("the file is not of its device's kind");
-    if (!AcquireAudioOutput())
-        throw MediaError("no sound output");
+    m_path = path;
+    m_midi = kind == DeviceKind::Midi;
+    m_output.request([this](bool opened) { outputAnswered(opened); });
+}
 
-    const SoundLibrary& sound = *Sound();  // there once the output is
-    SDL_RWops* source = sound.RWFromFile(path.constData(), "rb");
-    Mix_Music* music = source ? sound.LoadMUSType_RW(source, kind == DeviceKind::Wave ? MUS_WAV : MUS_MID, 1) : nullptr;
+void MediaPlayer::outputAnswered(bool opened)
+{
+    const bool play = std::exchange(m_playWhenOpen, false);
+    Mix_Music* music = nullptr;
+    if (opened) {
+        const SoundLibrary& sound = *Sound();  // there once the output is
+        SDL_RWops* source = sound.RWFromFile(m_path.constData(), "rb");
+        music = source ? sound.LoadMUSType_RW(source, m_midi ? MUS_MID : MUS_WAV, 1) : nullptr;
+    }
     if (!music) {
-        const std::string reason = sound.GetError();
-        ReleaseAudioOutput();
-        throw MediaError(reason);
+        m_output.release();
+        Q_EMIT Failed();
+        return;
     }
     m_music = music;
+    if (play && !startPlayback()) {
+        Close();
+        Q_EMIT Failed();
+    }
 }
 
 void MediaPlayer::Play()
 {
+    if (isOpening()) {
+        m_playWhenOpen = true;
+        return;
+    }
     if (!m_music)
         throw MediaError("no device is open");
-    m_playback += 1;
-    currentPlayer = this;
-    currentPlayback = m_playback;
-    Sound()->HookMusicFinished(&MediaPlayer::musicFinished);
-    if (Sound()->PlayMusic(m_music, 0) != 0) {
+    if (!startPlayback()) {
         const std::string reason = Sound()->GetError();
         Close();
         throw MediaError(reason);
     }
 }
 
+bool MediaPlayer::startPlayback()
+{
+    m_playback += 1;
+    currentPlayer = this;
+    currentPlayback = m_playback;
+    Sound()->HookMusicFinished(&MediaPlayer::musicFinished);
+    return Sound()->PlayMusic(m_music, 0) == 0;
+}
+
 void MediaPlayer::Close()
 {
-    if (!m_music)
-        return;
-    const SoundLibrary& sound = *Sound();
-    sound.HaltMusic();
-    sound.HookMusicFinished(nullptr);
-    sound.FreeMusic(m_music);
-    m_music = nullptr;
-    if (currentPlayer == this)
-        currentPlayer = nullptr;
-    ReleaseAudioOutput();
+    m_playWhenOpen = false;
+    if (m_music) {
+        const SoundLibrary& sound = *Sound();
+        sound.HaltMusic();
+        sound.HookMusicFinished(nullptr);
+        sound.FreeMusic(m_music);
+        m_music = nullptr;
+        if (currentPlayer == this)
+            currentPlayer = nullptr;
+    }
+    m_output.release();
 }
 
 void MediaPlayer::musicFinished()

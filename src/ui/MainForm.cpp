@@ -32,6 +32,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace {
 
 const QString FirstRunMessage = QStringLiteral(
@@ -229,6 +231,7 @@ void TMainForm::connectHandlers()
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
     connect(&BeepTimer, &QTimer::timeout, this, &TMainForm::BeepTimerTimer);
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &TMainForm::MediaPlayer1Notify);
+    connect(&MediaPlayer1, &MediaPlayer::Failed, this, &TMainForm::playNextAlarmSound);
     connect(&AlarmNotifier, &DesktopNotifier::activated, this, &TMainForm::ApplicationRestore);
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
@@ -602,18 +605,24 @@ void TMainForm::MidiEditChange()
     m_state.MidiPath = ui.MidiEdit->text();
 }
 
-// A file that cannot play is passed over without a message; when none
-// plays, the beeps sound instead.
 void TMainForm::StartAlarmSound()
 {
     const QString voiceFile = ActivityVoiceFile();
-    const AlarmSound sound = ChooseAlarmSound(m_state.SoundMode, QFileInfo(voiceFile).isFile() ? voiceFile : QString(),
-                                              m_state.WavePath, m_state.MidiPath);
-    for (const QString& fileName : sound.files) {
-        if (play(fileName))
+    m_alarmSound = ChooseAlarmSound(m_state.SoundMode, QFileInfo(voiceFile).isFile() ? voiceFile : QString(),
+                                    m_state.WavePath, m_state.MidiPath);
+    playNextAlarmSound();
+}
+
+// A file that cannot play is passed over without a message; when none
+// plays, the beeps sound instead. A file can also fail once its device has
+// opened in the background, and the player's Failed brings us back here.
+void TMainForm::playNextAlarmSound()
+{
+    while (!m_alarmSound.files.isEmpty()) {
+        if (play(m_alarmSound.files.takeFirst()))
             return;
     }
-    if (sound.beeps) {
+    if (std::exchange(m_alarmSound.beeps, false)) {
         m_state.BeepsDone = 0;
         startBeepTimer();
     }
@@ -649,10 +658,18 @@ void TMainForm::startBeepTimer()
         BeepTimer.start();
 }
 
+// A beep still waiting for the sound output to open would come after the
+// beeps are over, or after the alarm was answered.
+void TMainForm::stopBeeps()
+{
+    BeepTimer.stop();
+    m_beeper.cancelWaitingBeep();
+}
+
 void TMainForm::BeepTimerTimer()
 {
     if (m_state.BeepsDone > m_state.BeepCount) {
-        BeepTimer.stop();
+        stopBeeps();
         return;
     }
     m_beeper.beep();
@@ -777,13 +794,13 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
     if (IntDlg->isVisible())
         return;
     IntDlg->exec();
-    BeepTimer.stop();
+    stopBeeps();
 }
 
 void TMainForm::MoreButtonClick()
 {
     AlarmNotifier.withdraw();
-    BeepTimer.stop();
+    stopBeeps();
     if (m_state.SoundMode == 2 || m_state.SoundMode == 3)
         MediaPlayer1.Close();
     // The time that has just rung, not the snoozed one.

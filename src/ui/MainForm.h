@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlarmSound.h"
 #include "DesktopNotifier.h"
 #include "MediaPlayer.h"
 #include "ui_MainForm.h"
@@ -101,6 +102,8 @@ private:
     void saveSettingsOrSayItFailed();
     bool chooseFile(const QString& title, const QString& filter, QString& path);
     void startBeepTimer();
+    void stopBeeps();
+    void playNextAlarmSound();
     bool play(const QString& fileName);
 
     Ui::TMainForm ui;
@@ -119,6 +122,7 @@ private:
     std::array<QToolButton*, 8> m_activityButtons;
     QString m_lastChosenFile;  // offered again by the file dialog, in either role
 
+    AlarmSound m_alarmSound;  // what is left to try of the ringing alarm's sound
     MediaPlayer MediaPlayer1;
     DesktopNotifier AlarmNotifier;
     QTimer BeepTimer;

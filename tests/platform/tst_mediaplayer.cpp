@@ -3,9 +3,12 @@
 #include "MediaPlayer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,7 +52,6 @@ private Q_SLOTS:
         QSignalSpy ended(&player, &MediaPlayer::Notify);
         player.FileName = path(file);
         player.Open();
-        QVERIFY(player.isOpen());
         player.Play();
         QVERIFY(ended.wait(timeoutMs));
         player.Close();
@@ -83,6 +85,7 @@ private Q_SLOTS:
         player.FileName = path(QStringLiteral("long.wav"));
         player.Open();
         player.Play();
+        QTRY_VERIFY(player.isOpen());
         player.FileName = path(QStringLiteral("tone.wav"));
         player.Open();  // closes the first playback, whose end is reported late
         player.Play();
@@ -143,29 +146,34 @@ private Q_SLOTS:
         QVERIFY2(fixtures::rms(capture()) > 20 * fixtures::SilenceRms, "the file was heard");
     }
 
+    // Refused at once when it shows in the name or the first bytes, else by
+    // the mixer once the output has opened; a MIDI file is parsed only as
+    // it plays, so a cut one plays as silence.
     void badFilesStaySilent_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("refused");  // "at once", "once opened" or "never"
         const QByteArray wave = fixtures::waveTone(0.4);
         const QByteArray midi = fixtures::midiChord();
-        QTest::newRow("empty WAVE") << QStringLiteral("empty.wav") << QByteArray("");
-        QTest::newRow("text as WAVE") << QStringLiteral("text.wav") << QByteArray("just some words\n");
-        QTest::newRow("truncated WAVE header") << QStringLiteral("cut.wav") << wave.first(30);
-        QTest::newRow("WAVE cut in its data") << QStringLiteral("cut-data.wav") << wave.first(44 + 1001);
-        QTest::newRow("truncated MIDI") << QStringLiteral("cut.mid") << midi.first(20);
-        QTest::newRow("MIDI named .wav") << QStringLiteral("midi.wav") << midi;
-        QTest::newRow("WAVE named .mid") << QStringLiteral("wave.mid") << wave;
-        QTest::newRow("unknown kind") << QStringLiteral("tone.mp3") << wave;
-        QTest::newRow("missing") << QStringLiteral("missing.wav") << QByteArray();
-        QTest::newRow("directory") << QStringLiteral("folder.wav") << QByteArray();
-        QTest::newRow("no name") << QString() << QByteArray();
+        QTest::newRow("empty WAVE") << QStringLiteral("empty.wav") << QByteArray("") << "at once";
+        QTest::newRow("text as WAVE") << QStringLiteral("text.wav") << QByteArray("just some words\n") << "at once";
+        QTest::newRow("truncated WAVE header") << QStringLiteral("cut.wav") << wave.first(30) << "once opened";
+        QTest::newRow("WAVE cut in its data") << QStringLiteral("cut-data.wav") << wave.first(44 + 1001) << "never";
+        QTest::newRow("truncated MIDI") << QStringLiteral("cut.mid") << midi.first(20) << "never";
+        QTest::newRow("MIDI named .wav") << QStringLiteral("midi.wav") << midi << "at once";
+        QTest::newRow("WAVE named .mid") << QStringLiteral("wave.mid") << wave << "at once";
+        QTest::newRow("unknown kind") << QStringLiteral("tone.mp3") << wave << "at once";
+        QTest::newRow("missing") << QStringLiteral("missing.wav") << QByteArray() << "at once";
+        QTest::newRow("directory") << QStringLiteral("folder.wav") << QByteArray() << "at once";
+        QTest::newRow("no name") << QString() << QByteArray() << "at once";
     }
 
     void badFilesStaySilent()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, contents);
+        QFETCH(QString, refused);
         const QString file = name.isEmpty() ? QString() : path(name);
         if (name == QLatin1String("folder.wav"))
             QDir().mkpath(file);
@@ -173,13 +181,20 @@ private Q_SLOTS:
             QVERIFY(fixtures::writeFile(file, contents));
 
         MediaPlayer player;
+        QSignalSpy failed(&player, &MediaPlayer::Failed);
         player.FileName = file;
+        QString outcome = QStringLiteral("never");
         try {
             player.Open();
             player.Play();
         } catch (const MediaError&) {
-            QVERIFY(!player.isOpen());
+            outcome = QStringLiteral("at once");
         }
+        QTRY_VERIFY(!player.isOpening());
+        if (!failed.isEmpty())
+            outcome = QStringLiteral("once opened");
+        QCOMPARE(outcome, refused);
+        QCOMPARE(player.isOpen(), refused == QLatin1String("never"));
         QTest::qWait(400);
         player.Close();
         // A cut WAVE file may play what it holds: 1000 bytes, 23 ms of tone.
@@ -188,18 +203,105 @@ private Q_SLOTS:
                 || fixtures::rms(samples) < fixtures::SilenceRms);
     }
 
-    // Without a sound card the output cannot open: silence, and no hang.
+    // Without a sound card the output cannot open: the player says so, the
+    // beep is lost, and nothing hangs.
     void noSoundOutputMeansSilence()
     {
         qputenv("SDL_AUDIODRIVER", "no-such-driver");
         MediaPlayer player;
+        QSignalSpy failed(&player, &MediaPlayer::Failed);
         player.FileName = path(QStringLiteral("tone.wav"));
-        QVERIFY_THROWS_EXCEPTION(MediaError, player.Open());
-        QVERIFY(!player.isOpen());
+        player.Open();
+        player.Play();
         SystemBeeper beeper;
-        beeper.beep();
+        beeper.beep();  // answered by the same opening
+        QVERIFY(failed.wait(3000));
         qputenv("SDL_AUDIODRIVER", "disk");
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!player.isOpen() && !player.isOpening());
         QVERIFY(!QFile::exists(capturePath()));
+    }
+
+    // The output's open() waits until someone listens; meanwhile the calls
+    // return and the event loop runs. Then the file plays from its start.
+    void aSlowOutputOpensInTheBackgroundThenPlays()
+    {
+        fixtures::SlowOutput output(path(QStringLiteral("slow-output")));
+        MediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::Notify);
+        player.FileName = path(QStringLiteral("tone.wav"));
+        QElapsedTimer call;
+        call.start();
+        player.Open();
+        player.Play();
+        QVERIFY2(call.elapsed() < 500, "the player waited for the output");
+        QTest::qWait(300);
+        QVERIFY(player.isOpening() && !player.isOpen());
+
+        output.listen();
+        QVERIFY(ended.wait(3000));
+        player.Close();
+        QTRY_VERIFY(output.ended());
+        const std::vector<double> starts = fixtures::burstStarts(output.samples());
+        QCOMPARE(starts.size(), size_t(1));
+        QVERIFY2(starts.front() < 0.1, "the tone starts as the output opens");
+        QVERIFY(fixtures::rms(output.samples()) > 20 * fixtures::SilenceRms);
+    }
+
+    void beepsAskedForWhileTheOutputOpensAreOne()
+    {
+        fixtures::SlowOutput output(path(QStringLiteral("slow-output")));
+        {
+            SystemBeeper beeper;
+            for (int i = 0; i < 3; ++i) {
+                beeper.beep();
+                QTest::qWait(100);
+            }
+            output.listen();
+            QTest::qWait(500);
+        }
+        QTRY_VERIFY(output.ended());
+        QCOMPARE(fixtures::burstStarts(output.samples()).size(), size_t(1));
+    }
+
+    void givenUpWhileTheOutputOpensSoundsNothing_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("closed and cancelled") << false;
+        QTest::newRow("destroyed") << true;
+    }
+
+    void givenUpWhileTheOutputOpensSoundsNothing()
+    {
+        QFETCH(bool, destroyed);
+        fixtures::SlowOutput output(path(QStringLiteral("slow-output")));
+        auto player = std::make_unique<MediaPlayer>();
+        auto beeper = std::make_unique<SystemBeeper>();
+        QSignalSpy ended(player.get(), &MediaPlayer::Notify);
+        QSignalSpy failed(player.get(), &MediaPlayer::Failed);
+        player->FileName = path(QStringLiteral("tone.wav"));
+        player->Open();
+        player->Play();
+        beeper->beep();
+        QTest::qWait(200);
+        if (destroyed) {
+            player.reset();
+            beeper.reset();
+        } else {
+            player->Close();
+            beeper->cancelWaitingBeep();
+            QVERIFY(!player->isOpening());
+        }
+
+        output.listen();
+        // Open for nobody, it is closed again at once.
+        QTRY_VERIFY(output.ended());
+        QTest::qWait(100);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(fixtures::rms(output.samples()) < fixtures::SilenceRms);
+        if (player)
+            QVERIFY(!player->isOpen());
     }
 
     void beepIsATone()

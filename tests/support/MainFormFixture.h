@@ -28,7 +28,9 @@
 
 struct CountingBeeper : Beeper {
     int beeps = 0;
+    int cancels = 0;
     void beep() override { ++beeps; }
+    void cancelWaitingBeep() override { ++cancels; }
 };
 
 struct FakeClock : Clock {
@@ -156,6 +158,7 @@ protected:
         m_programDir = std::make_unique<QTemporaryDir>();
         m_state = AlarmState();
         m_beeper.beeps = 0;
+        m_beeper.cancels = 0;
         m_clock.time = QTime(12, 0);
         m_application.setTitle(QStringLiteral("Tapbell"));
         m_application.ShowMainWindowAtStart = true;

@@ -2,15 +2,23 @@
 
 // Sound files of our own for the tests, and what the SDL "disk" audio driver
 // captured: raw 16-bit stereo samples at 44100 Hz, the output's format.
+// The driver can also be made slow to open.
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QtEndian>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fixtures {
 
@@ -87,17 +95,86 @@ inline QByteArray midiChord(int beats = 2)
     return midi + track;
 }
 
-inline std::vector<qint16> readCapture(const QString& path)
+inline std::vector<qint16> samplesOf(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
     std::vector<qint16> samples(size_t(bytes.size()) / 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = qFromLittleEndian<qint16>(bytes.constData() + 2 * i);
     return samples;
 }
+
+inline std::vector<qint16> readCapture(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return samplesOf(file.readAll());
+}
+
+// An output slow to open, while it lives: the SDL "disk" driver writes to
+// a FIFO at `path`, and its open() waits until the test listens. What it
+// then writes is kept.
+class SlowOutput {
+public:
+    explicit SlowOutput(const QString& path)
+        : m_path(QFile::encodeName(path))
+        , m_previousDriver(qgetenv("SDL_AUDIODRIVER"))
+        , m_previousFile(qgetenv("SDL_DISKAUDIOFILE"))
+    {
+        if (::mkfifo(m_path.constData(), 0600) != 0)
+            qFatal("no FIFO at %s", m_path.constData());
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", m_path);
+    }
+
+    ~SlowOutput()
+    {
+        // A reader still waiting for a writer is let go.
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        if (m_reader.joinable())
+            m_reader.join();
+        ::unlink(m_path.constData());
+        qputenv("SDL_AUDIODRIVER", m_previousDriver);
+        qputenv("SDL_DISKAUDIOFILE", m_previousFile);
+    }
+
+    // Lets the output's open() return, and reads until it is closed.
+    void listen()
+    {
+        m_reader = std::thread([this] {
+            const int fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+            char buffer[65536];
+            ssize_t count;
+            while (fd >= 0 && (count = ::read(fd, buffer, sizeof buffer)) > 0) {
+                const std::lock_guard lock(m_mutex);
+                m_received.append(buffer, count);
+            }
+            if (fd >= 0)
+                ::close(fd);
+            m_ended = true;
+        });
+    }
+
+    bool ended() const { return m_ended; }
+
+    std::vector<qint16> samples() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return samplesOf(m_received);
+    }
+
+private:
+    const QByteArray m_path;
+    const QByteArray m_previousDriver;
+    const QByteArray m_previousFile;
+    std::thread m_reader;
+    mutable std::mutex m_mutex;
+    QByteArray m_received;
+    std::atomic<bool> m_ended{false};
+};
+
 
 // Root mean square of the samples from `first` up to `last` (sample indices).
 inline double rms(const std::vector<qint16>& samples, size_t first = 0, size_t last = size_t(-1))

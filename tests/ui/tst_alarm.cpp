@@ -321,7 +321,7 @@ private Q_SLOTS:
         startPhoneCallAtHalfPastSeven();
         tickAt(QTime(7, 30));
         auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
-        QVERIFY(player->isOpen());
+        QTRY_VERIFY(player->isOpen());
 
         m_clock.time = QTime(7, 35);  // clicked late: the new time is counted from 07:30
         click(QStringLiteral("MoreButton"));
@@ -346,6 +346,28 @@ private Q_SLOTS:
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
     }
 
+    // The alarm is on the screen and takes clicks while the sound output is
+    // slow to open; snoozed meanwhile, it stays silent once the output opens.
+    void snoozeWhileTheOutputOpensSoundsNothing()
+    {
+        QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice3.WAV"), fixtures::waveTone(5.0)));
+        createShownForm("[TAPBELL]\nALARM=2\nTWAIT=3\nTONLY=1\n");
+        startPhoneCallAtHalfPastSeven();
+        fixtures::SlowOutput output(programDirectory() + QStringLiteral("slow-output"));
+        tickAt(QTime(7, 30));
+        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden() && !minimized());
+        auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
+        QVERIFY(player->isOpening());
+
+        click(QStringLiteral("MoreButton"));
+        QVERIFY(minimized());
+        output.listen();
+        QTRY_VERIFY(output.ended());
+        QVERIFY(!player->isOpen() && !player->isOpening());
+        QVERIFY(!beepTimer()->isActive());
+        QVERIFY(fixtures::rms(output.samples()) < fixtures::SilenceRms);
+    }
+
     void snoozeStopsBeepsOutsideTaskbarMode()
     {
         createShownForm("[TAPBELL]\nALARM=1\nTWAIT=1\nTONLY=0\n");
@@ -354,6 +376,7 @@ private Q_SLOTS:
         QVERIFY(beepTimer()->isActive());
         click(QStringLiteral("MoreButton"));
         QVERIFY(!beepTimer()->isActive());
+        QCOMPARE(m_beeper.cancels, 1);  // a beep waiting for the output will not sound
         QVERIFY(minimized());
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
         tickAt(QTime(7, 31, 0, 3));  // the snoozed minute

@@ -294,7 +294,8 @@ private Q_SLOTS:
     void soundChoice_data()
     {
         QTest::addColumn<int>("soundMode");
-        QTest::addColumn<QString>("voiceFile");   // in the program directory, or none
+        // In the program directory, or none; after "!" not a sound file, after "?" one the mixer refuses.
+        QTest::addColumn<QString>("voiceFile");
         QTest::addColumn<int>("pressedActivity"); // 0: no activity button down
         QTest::addColumn<QString>("wavePath");
         QTest::addColumn<QString>("midiPath");
@@ -307,9 +308,12 @@ private Q_SLOTS:
         QTest::newRow("no voice file: WavePath") << 2 << "Voice5.WAV" << 3 << "other.wav" << none << "other.wav" << false;
         QTest::newRow("no activity pressed: WavePath") << 2 << "Voice3.WAV" << 0 << "other.wav" << none << "other.wav" << false;
         QTest::newRow("broken voice file: WavePath") << 2 << "!Voice3.WAV" << 3 << "other.wav" << none << "other.wav" << false;
+        // Found only once the output has opened, in the background.
+        QTest::newRow("voice file the mixer refuses: WavePath") << 2 << "?Voice3.WAV" << 3 << "other.wav" << none << "other.wav" << false;
         QTest::newRow("neither: beeps") << 2 << none << 3 << "missing.wav" << none << none << true;
         QTest::newRow("empty WavePath: beeps") << 2 << none << 3 << none << none << none << true;
         QTest::newRow("broken WavePath: beeps") << 2 << none << 3 << "broken.wav" << none << none << true;
+        QTest::newRow("WavePath the mixer refuses: beeps") << 2 << none << 3 << "refused.wav" << none << none << true;
         QTest::newRow("MIDI") << 3 << "Voice3.WAV" << 3 << "other.wav" << "song.mid" << "song.mid" << false;
         QTest::newRow("MIDI missing: beeps") << 3 << "Voice3.WAV" << 3 << "other.wav" << "gone.mid" << none << true;
         QTest::newRow("MIDI not a MIDI file: beeps") << 3 << none << 3 << none << "broken.mid" << none << true;
@@ -331,8 +335,12 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeFile(dir + QStringLiteral("song.mid"), fixtures::midiChord()));
         QVERIFY(fixtures::writeFile(dir + QStringLiteral("broken.wav"), "RIFF, but nothing else"));
         QVERIFY(fixtures::writeFile(dir + QStringLiteral("broken.mid"), "MThd, but nothing else"));
+        const QByteArray refused = fixtures::waveTone(3.0).first(30);  // cut in its format
+        QVERIFY(fixtures::writeFile(dir + QStringLiteral("refused.wav"), refused));
         if (voiceFile.startsWith(QLatin1Char('!')))
             QVERIFY(fixtures::writeFile(dir + voiceFile.mid(1), "not a sound"));
+        else if (voiceFile.startsWith(QLatin1Char('?')))
+            QVERIFY(fixtures::writeFile(dir + voiceFile.mid(1), refused));
         else if (!voiceFile.isEmpty())
             QVERIFY(fixtures::writeFile(dir + voiceFile, fixtures::waveTone(3.0)));
         writeSettings("");
@@ -347,6 +355,7 @@ private Q_SLOTS:
         m_form->StartAlarmSound();
 
         auto* player = control<MediaPlayer>("MediaPlayer1");
+        QTRY_VERIFY(!player->isOpening());
         QCOMPARE(player->isOpen(), !played.isEmpty());
         if (!played.isEmpty())
             QCOMPARE(player->FileName, dir + played);
@@ -366,7 +375,7 @@ private Q_SLOTS:
         control<QToolButton>("SpeedButtonD1")->setChecked(true);
         m_form->StartAlarmSound();
         auto* player = control<MediaPlayer>("MediaPlayer1");
-        QVERIFY(player->isOpen());
+        QTRY_VERIFY(player->isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!player->isOpen(), 5000);
     }
 };

@@ -181,7 +181,7 @@ private Q_SLOTS:
         m_state.SoundMode = 2;
         m_form->StartAlarmSound();
         auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
-        QVERIFY(player->isOpen());
+        QTRY_VERIFY(player->isOpen());
 
         click(QStringLiteral("ClearSpeedButton"));
 
