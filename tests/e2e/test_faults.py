@@ -21,7 +21,6 @@ import subprocess
 import tempfile
 import threading
 import time
-import unittest
 import wave
 
 import harness
@@ -253,12 +252,9 @@ class AudioFaultTest(FaultTestCase):
         self.assertTrue(self.headline_shows(main), "no alarm panel once the output opened")
         self.answer_the_alarm(run, main)
 
-    # The output is opened on the window's thread, in the handler of the
-    # tick that fires the alarm (fireAlarm, StartAlarmSound, MediaPlayer::Open,
-    # AcquireAudioOutput, Mix_OpenAudio): while open() waits, the window is
-    # not drawn unless its first paint came before (it mostly does, not
-    # always: then it stays black), it takes no click, and no tick comes.
-    @unittest.expectedFailure
+    # The output opens on a thread of its own: while its open() waits, the
+    # alarm window is drawn and takes clicks, and what was answered before
+    # the output opened is not played after.
     def test_alarm_is_drawn_and_answers_while_the_output_is_slow_to_open(self):
         # The output opens after five seconds whatever happens, so that the run ends.
         run, main, minute, reader = self.launch_with_slow_output("slower-output", delay=5)
