@@ -31,6 +31,10 @@ SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+# Only the clock is faked, not the times of files: fontconfig compares its
+# caches with the font folders' times, and a faked program would find every
+# cache stale, scan all fonts and rewrite the caches for everyone after it.
+REAL_FILE_TIMES = {"NO_FAKE_STAT": "1"}
 
 # icewm draws its titles and taskbar with DejaVu by default, which has no
 # Japanese glyphs: without an IPA face in every Xft font list the Japanese
@@ -323,7 +327,7 @@ class SteppedClock:
 
     def env(self):
         return {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE": self.path,
-                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1", **REAL_FILE_TIMES}
 
 
 class Tapbell:
@@ -572,7 +576,7 @@ class Desktop:
             # The start-at form: the clock starts there and keeps running.
             # Monotonic time stays real so Qt's timers and X timestamps agree.
             extra = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@" + faketime,
-                     "FAKETIME_DONT_FAKE_MONOTONIC": "1", "FAKETIME_NO_CACHE": "1"}
+                     "FAKETIME_DONT_FAKE_MONOTONIC": "1", "FAKETIME_NO_CACHE": "1", **REAL_FILE_TIMES}
         elif clock is not None:
             extra = clock.env()
         # The capture, like the log, stays outside the program directory, so

@@ -123,7 +123,8 @@ class DebianPackageTest(unittest.TestCase):
         clock = []
         if faketime:
             clock = ["env", f"LD_PRELOAD={harness.LIBFAKETIME}", "FAKETIME=@" + faketime,
-                     "FAKETIME_DONT_FAKE_MONOTONIC=1", "FAKETIME_NO_CACHE=1"]
+                     "FAKETIME_DONT_FAKE_MONOTONIC=1", "FAKETIME_NO_CACHE=1",
+                     *(f"{name}={value}" for name, value in harness.REAL_FILE_TIMES.items())]
         argv = ["setpriv", f"--reuid={self.user.pw_uid}", f"--regid={self.user.pw_gid}", "--clear-groups", "--",
                 *clock, *launcher_command(), *args]
         log = os.path.join(self.home, "tapbell.log")
