@@ -9,9 +9,10 @@ namespace {
 
 // The IPA faces cut down to the characters of our own texts (made by
 // scripts/make-font-subsets at build time). A full face is about 2 MB of
-// memory once drawn from, a cut one under 200 KB in all. They are read in
-// place from the program's image; text outside them (a command-line
-// message, a file name) falls back to the full faces named after them.
+// memory once drawn from; the three cut ones are under 500 KB together.
+// They are read in place from the program's image; text outside them (a
+// command-line message, a file name) falls back to the full faces named
+// after them.
 void addOwnFaces()
 {
     static const bool added = [] {
