@@ -34,7 +34,7 @@
 // timed by wrapping dlopen itself, and is reported apart from the firing.
 
 #include "../tests/support/SoundFixtures.h"
-#include "AlarmState.h"
+#include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
@@ -233,7 +233,7 @@ namespace {
 // The system's local time, a whole number of seconds ahead.
 struct OffsetClock : Clock {
     int offsetSeconds = 0;
-    QTime now() const override { return QTime::currentTime().addSecs(offsetSeconds); }
+    QDateTime now() const override { return QDateTime::currentDateTime().addSecs(offsetSeconds); }
 };
 
 // The real beeper, with the moment of the first beep noted.
@@ -378,7 +378,8 @@ int once(int argc, char** argv, bool beeps)
     {
         BenchApplication application(argc, argv);
         application.setTitle(QStringLiteral("Tapbell"));
-        AlarmState state;
+        Alarm alarm;
+        const AlarmState& state = alarm.state();
         NotingBeeper beeper;
         OffsetClock clock;
         SecondTicker alarmTimer;
@@ -388,7 +389,7 @@ int once(int argc, char** argv, bool beeps)
             if (probe.armed && boundaryNs && wallNs() >= boundaryNs)
                 probe.tick.mark();
         });
-        TMainForm form(application, state, dir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
+        TMainForm form(application, alarm, dir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
         QObject::connect(&alarmTimer, &Ticker::timeout, [&] {
             if (probe.tick.seen())
                 probe.tickHandled.mark();

@@ -20,7 +20,7 @@
 // the platform code runs unchanged and its own calls go through them.
 
 #include "../tests/support/SoundFixtures.h"
-#include "AlarmState.h"
+#include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
@@ -293,14 +293,14 @@ int latency(int argc, char** argv, bool midi, int runs)
     // A settings file, so that the window opens without its first-run greeting.
     QTemporaryDir programDir;
     fixtures::writeFile(programDir.filePath(QStringLiteral("Tapbell.Ini")), QByteArray());
-    AlarmState state;
+    Alarm alarm;
     NoBeeper beeper;
     SystemClock clock;
     SecondTicker alarmTimer;
-    TMainForm form(application, state, programDir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
-    state.SoundMode = midi ? 3 : 2;
-    state.WavePath = files.wave;
-    state.MidiPath = files.midi;
+    TMainForm form(application, alarm, programDir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
+    alarm.setSoundMode(midi ? 3 : 2);
+    alarm.setWavePath(files.wave);
+    alarm.setMidiPath(files.midi);
 
     // Registered once, with no output open: every run shows whether the hook
     // outlives the closing and reopening of the output.

@@ -1,4 +1,4 @@
-#include "AlarmState.h"
+#include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
@@ -74,11 +74,11 @@ int main(int argc, char** argv)
     // Ties the window to its launcher and icon where the desktop asks (Wayland, notifications).
     application.setDesktopFileName(QStringLiteral("io.github.tapbell.Tapbell"));
 
-    AlarmState alarmState;
+    Alarm alarm;
     SystemBeeper beeper;
     SystemClock clock;
     SecondTicker alarmTimer;
-    TMainForm MainForm(application, alarmState, ProgramDirectory(), beeper, clock, alarmTimer);
+    TMainForm MainForm(application, alarm, ProgramDirectory(), beeper, clock, alarmTimer);
     TInfoDlg InfoDlg;
     TMsgForm MsgForm;
     TIntDlg IntDlg;

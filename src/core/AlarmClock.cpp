@@ -38,15 +38,10 @@ QString RemainingTimeText(const QString& alarmHour, const QString& alarmMinute, 
         + TwoDigits(int(seconds % 60));
 }
 
-TickDecision DecideTick(const AlarmState& state, QTime now)
+std::optional<QString> DueWarning(const AlarmState& state, QTime now)
 {
-    if (!state.alarmComplete() || !state.AlarmArmed)
-        return {};
-    if (ClockFaceAt(now).twentyFourHour == state.AlarmHour + QLatin1Char(':') + state.AlarmMinute)
-        return {TickAction::Fire, {}};
     if (state.IntervalMode <= 0)
         return {};
-
     const QString remaining = RemainingTimeText(state.AlarmHour, state.AlarmMinute, now);
     if (remaining.startsWith(QLatin1String("00:00")))
         return {};
@@ -54,22 +49,22 @@ TickDecision DecideTick(const AlarmState& state, QTime now)
     const bool onTheHour = minutesAndSeconds == QLatin1String("00:00");
     const bool onTheHalfHour = minutesAndSeconds == QLatin1String("30:00");
     if ((state.IntervalMode == 1 && (onTheHour || onTheHalfHour)) || (state.IntervalMode == 2 && onTheHour))
-        return {TickAction::Warn, remaining};
+        return remaining;
     return {};
 }
 
-qint64 MillisecondsToNextTick(const AlarmState& state, QTime now, bool windowShown)
+qint64 MillisecondsToNextTick(const AlarmState& state, QTime now, qint64 msecsToAlarm, bool windowShown)
 {
     const qint64 intoSecond = now.msec();
     if (windowShown)
         return 1000 - intoSecond;
     qint64 next = 60 * 1000 - (now.second() * 1000 + intoSecond);  // the next minute
-    if (!state.alarmComplete() || !state.AlarmArmed)
+    if (msecsToAlarm < 0)
         return next;
+    next = qMin(next, msecsToAlarm);
+    // Warnings stand on the clock's face, a day's round from the alarm's time.
     const qint64 alarm = (state.AlarmHour.toLongLong() * 60 + state.AlarmMinute.toLongLong()) * 60 * 1000;
     const qint64 toAlarm = nonNegativeModulo(alarm - now.msecsSinceStartOfDay(), MillisecondsPerDay);
-    if (toAlarm > 0)
-        next = qMin(next, toAlarm);
     // A warning is given by the tick in the second before its mark, when
     // the remaining time reads the mark with the fraction cut off.
     const qint64 period = state.IntervalMode == 1 ? 30 * 60 * 1000 : state.IntervalMode == 2 ? 60 * 60 * 1000 : 0;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 // What the one-second tick shows and decides, as functions of the alarm
 // state and the time of day passed in.
 
@@ -21,26 +23,17 @@ ClockFace ClockFaceAt(QTime now);
 // fractions of a second cut off: 22:00:00.5 to 06:00 leaves "07:59:59".
 QString RemainingTimeText(const QString& alarmHour, const QString& alarmMinute, QTime now);
 
-enum class TickAction {
-    Nothing,  // not armed, not complete, or no warning due
-    Warn,     // an interval warning is due, with `remaining`
-    Fire,     // the alarm minute has come
-};
-
-struct TickDecision {
-    TickAction action = TickAction::Nothing;
-    QString remaining;  // "hh:mm:ss", with Warn only
-};
-
-// The tick's decision. A warning is due only in the tick whose remaining
-// text stands exactly on a 30- or 60-minute mark, never in the last minute.
-TickDecision DecideTick(const AlarmState& state, QTime now);
+// The interval warning due at `now`, as its remaining-time text: only in the
+// second whose remaining text stands exactly on a 30- or 60-minute mark, never
+// in the last minute. A mark whose second passed without a tick is not made up for.
+std::optional<QString> DueWarning(const AlarmState& state, QTime now);
 
 // How long after `now` the next tick is due, to the whole second it falls
 // on. Shown, the window ticks every second. Minimised or hidden, nothing on
 // it can be seen, so the program sleeps until the next moment that matters:
-// the next minute, the second a warning is due in, or the alarm minute.
-qint64 MillisecondsToNextTick(const AlarmState& state, QTime now, bool windowShown);
+// the next minute, the second a warning is due in, or the alarm, which is
+// `msecsToAlarm` away (negative when nothing is armed).
+qint64 MillisecondsToNextTick(const AlarmState& state, QTime now, qint64 msecsToAlarm, bool windowShown);
 
 struct AlarmTime {
     QString hour;    // "00" to "23"

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QTime>
+#include <QDateTime>
 
-// The local time of day, to the millisecond. Tests drive their own.
+// The local date and time, to the millisecond. Tests drive their own.
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual QTime now() const = 0;
+    virtual QDateTime now() const = 0;
 };
 
 class SystemClock : public Clock {
 public:
-    QTime now() const override { return QTime::currentTime(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
 };

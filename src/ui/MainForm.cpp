@@ -1,9 +1,9 @@
 #include "MainForm.h"
 
 #include "ActivityTable.h"
+#include "Alarm.h"
 #include "AlarmClock.h"
 #include "AlarmSound.h"
-#include "AlarmState.h"
 #include "AlarmTexts.h"
 #include "Application.h"
 #include "Beeper.h"
@@ -88,10 +88,10 @@ void selectItem(QComboBox* list, int index)
 
 }  // namespace
 
-TMainForm::TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper,
+TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& programDirectory, Beeper& beeper,
                      const Clock& clock, Ticker& AlarmTimer)
     : m_application(application)
-    , m_state(state)
+    , m_alarm(alarm)
     , m_folders(ProgramFolders(programDirectory, UserConfigDirectory()))
     , m_beeper(beeper)
     , m_clock(clock)
@@ -251,10 +251,10 @@ void TMainForm::connectHandlers()
 void TMainForm::FormCreate()
 {
     m_application.setOnRestore([this] { ApplicationRestore(); });
-    m_state.SettingsFileName = FileInFolders(m_folders, SettingsFileBaseName);
+    m_alarm.setSettingsFileName(FileInFolders(m_folders, SettingsFileBaseName));
 
-    if (QFileInfo(m_state.SettingsFileName).isFile()) {
-        LoadSettings(m_state);
+    if (QFileInfo(state().SettingsFileName).isFile()) {
+        m_alarm.loadSettings();
         showSettingsInControls();
         if (ApplyCommandLine())
             ui.CaptionLabel->setText(PhotoCaption);
@@ -274,7 +274,7 @@ void TMainForm::FormCreate()
 // program is to end.
 bool TMainForm::ApplyCommandLine()
 {
-    const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now());
+    const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now().time());
     if (!plan.goOn)
         return false;
     if (!plan.message.isEmpty())
@@ -296,18 +296,18 @@ bool TMainForm::ApplyCommandLine()
 
 void TMainForm::showSettingsInControls()
 {
-    selectItem(ui.SoundComboBox, m_state.SoundMode);
-    ui.WaveEdit->setText(m_state.WavePath);
-    ui.MidiEdit->setText(m_state.MidiPath);
+    selectItem(ui.SoundComboBox, state().SoundMode);
+    ui.WaveEdit->setText(state().WavePath);
+    ui.MidiEdit->setText(state().MidiPath);
     {
         const QSignalBlocker quiet(ui.BeepTrackBar);
-        ui.BeepTrackBar->setValue(m_state.BeepCount);  // the slider clamps; the count stays as loaded
+        ui.BeepTrackBar->setValue(state().BeepCount);  // the slider clamps; the count stays as loaded
     }
-    ui.BeepPanel->setText(QString::number(m_state.BeepCount));
-    selectItem(ui.WaitComboBox, m_state.WaitMinutes - 1);
-    ui.DispCheckBox->setChecked(m_state.TaskbarOnly);
-    selectItem(ui.AlingComboBox, m_state.IntervalMode);
-    checkIntervalButton(m_state.IntervalMode);
+    ui.BeepPanel->setText(QString::number(state().BeepCount));
+    selectItem(ui.WaitComboBox, state().WaitMinutes - 1);
+    ui.DispCheckBox->setChecked(state().TaskbarOnly);
+    selectItem(ui.AlingComboBox, state().IntervalMode);
+    checkIntervalButton(state().IntervalMode);
 }
 
 // Checking a button that was not checked runs its handler; other indices check none.
@@ -338,36 +338,37 @@ void TMainForm::CloseSpeedButtonClick()
 
 void TMainForm::SpeedButton1Click()
 {
+    const QDateTime now = m_clock.now();
     for (size_t i = 0; i < m_hourButtons.size(); ++i) {
         QToolButton* button = m_hourButtons[i];
         setButtonTextColor(button, Black);
         if (button->isChecked()) {
-            m_state.AlarmHourLabel = HourLabelOfButton(int(i) + 1);
-            m_state.AlarmHour = HourOfButton(int(i) + 1);
+            m_alarm.chooseHour(int(i), now);
             setButtonTextColor(button, Blue);
         }
     }
-    showPickedTime();
+    showPickedTime(now.time());
 }
 
 void TMainForm::SpeedButtonM1Click()
 {
+    const QDateTime now = m_clock.now();
     for (size_t i = 0; i < m_minuteButtons.size(); ++i) {
         QToolButton* button = m_minuteButtons[i];
         setButtonTextColor(button, Black);
         if (button->isChecked()) {
-            m_state.AlarmMinute = MinuteOfButton(int(i) + 1);
+            m_alarm.chooseMinute(int(i) * 5, now);
             setButtonTextColor(button, Blue);
         }
     }
-    showPickedTime();
+    showPickedTime(now.time());
 }
 
 void TMainForm::SpeedButtonD1Click()
 {
     for (size_t i = 0; i < m_activityButtons.size(); ++i) {
         if (m_activityButtons[i]->isChecked()) {
-            m_state.AlarmActivity = QString::number(i + 1);
+            m_alarm.chooseActivity(int(i) + 1);
             break;
         }
     }
@@ -376,43 +377,43 @@ void TMainForm::SpeedButtonD1Click()
 }
 
 // What follows picking an hour or a minute, even when it put the down button up.
-void TMainForm::showPickedTime()
+void TMainForm::showPickedTime(QTime now)
 {
-    UpdatePlanColor();
-    ui.PlanTimePanel1->setText(m_state.AlarmHourLabel + QLatin1Char(':') + m_state.AlarmMinute);
-    ui.PlanTimePanel2->setText(m_state.AlarmHour + QLatin1Char(':') + m_state.AlarmMinute);
+    UpdatePlanColor(now);
+    ui.PlanTimePanel1->setText(state().AlarmHourLabel + QLatin1Char(':') + state().AlarmMinute);
+    ui.PlanTimePanel2->setText(state().AlarmHour + QLatin1Char(':') + state().AlarmMinute);
     ui.ClearSpeedButton->setEnabled(true);
     enableStartWhenComplete();
 }
 
 void TMainForm::enableStartWhenComplete()
 {
-    if (m_state.alarmComplete())
+    if (m_alarm.complete())
         ui.StartButton->setEnabled(true);
 }
 
 // Yellow when the planned time of day has come today, aqua while it is ahead.
 // Worked out when the time is picked, not as time passes.
-void TMainForm::UpdatePlanColor()
+void TMainForm::UpdatePlanColor(QTime now)
 {
-    if (m_state.AlarmHour == UnsetMarker || m_state.AlarmMinute == UnsetMarker)
+    if (state().AlarmHour == UnsetMarker || state().AlarmMinute == UnsetMarker)
         return;
-    const QColor color = PlannedTimeHasCome(m_state.AlarmHour, m_state.AlarmMinute, m_clock.now()) ? Yellow : Aqua;
+    const QColor color = PlannedTimeHasCome(state().AlarmHour, state().AlarmMinute, now) ? Yellow : Aqua;
     setTextColor(ui.PlanTimePanel1, QPalette::WindowText, color);
     setTextColor(ui.PlanTimePanel2, QPalette::WindowText, color);
 }
 
 void TMainForm::StartButtonClick()
 {
-    const QString alarmText = AlarmText(activityLabel(m_state.AlarmActivity), m_state.AlarmHour, m_state.AlarmMinute);
-    if (m_state.TaskbarOnly) {
+    const QString alarmText = m_alarm.alarmText();
+    if (state().TaskbarOnly) {
         m_application.setTitle(alarmText);
         m_application.ShowMainWindowAtStart = false;
     } else {
         setWindowTitle(alarmText);
     }
     minimizeForCountdown();
-    m_state.AlarmArmed = true;
+    m_alarm.start(m_clock.now());
     // Loaded now rather than at the alarm minute, where the load would hold
     // back the alarm's sound and sometimes the panel's repaint by tens of ms.
     Sound();
@@ -421,7 +422,7 @@ void TMainForm::StartButtonClick()
 // Out of the way while the alarm counts down, with the alarm in the taskbar entry.
 void TMainForm::minimizeForCountdown()
 {
-    if (m_state.TaskbarOnly)
+    if (state().TaskbarOnly)
         m_application.minimizeToTaskbar();
     else
         showMinimized();
@@ -439,16 +440,13 @@ QPixmap TMainForm::activityPicture(const QString& activity) const
 
 void TMainForm::ClearSpeedButtonClick()
 {
-    m_state.AlarmHour = UnsetMarker;
-    m_state.AlarmMinute = UnsetMarker;
-    m_state.AlarmActivity = UnsetMarker;
-    m_state.AlarmArmed = false;
+    m_alarm.clear();
     ui.StartButton->setEnabled(false);
     ui.PlanTimePanel1->clear();
     ui.PlanTimePanel2->clear();
     MediaPlayer1.Close();
     // The interval chosen for this alarm gives way to the saved default.
-    checkIntervalButton(selectedIndex(ui.AlingComboBox));
+    checkIntervalButton(m_alarm.defaultInterval());
     for (QToolButton* button : m_hourButtons) {
         button->setChecked(false);
         setButtonTextColor(button, Black);
@@ -488,7 +486,7 @@ void TMainForm::RegSpeedButtonClick()
 
 void TMainForm::CansSpeedButtonClick()
 {
-    if (!SettingsMatchFile(m_state, selectedIndex(ui.AlingComboBox))) {
+    if (!m_alarm.settingsMatchFile()) {
         switch (m_application.askYesNoCancel(QStringLiteral("警告"), QStringLiteral("データは更新されています。保存しますか？"))) {
         case Application::Answer::Cancel:
             return;
@@ -507,48 +505,48 @@ void TMainForm::saveSettingsOrSayItFailed()
     // The user's configuration folder may not exist yet; the program's own does.
     if (m_folders.size() > 1)
         QDir().mkpath(m_folders.constFirst());
-    if (!SaveSettings(m_state, selectedIndex(ui.AlingComboBox)))
+    if (!m_alarm.saveSettings())
         m_application.showMessage(SaveFailedMessage);
 }
 
 void TMainForm::SoundComboBoxChange()
 {
-    m_state.SoundMode = selectedIndex(ui.SoundComboBox);
+    m_alarm.setSoundMode(selectedIndex(ui.SoundComboBox));
 }
 
 void TMainForm::BeepTrackBarChange()
 {
-    m_state.BeepCount = ui.BeepTrackBar->value();
-    ui.BeepPanel->setText(QString::number(m_state.BeepCount));
+    m_alarm.setBeepCount(ui.BeepTrackBar->value());
+    ui.BeepPanel->setText(QString::number(state().BeepCount));
 }
 
 void TMainForm::WaitComboBoxChange()
 {
-    m_state.WaitMinutes = ui.WaitComboBox->currentIndex() + 1;
+    m_alarm.setWaitMinutes(ui.WaitComboBox->currentIndex() + 1);
 }
 
 void TMainForm::AlingComboBoxChange()
 {
-    m_state.IntervalMode = selectedIndex(ui.AlingComboBox);
-    checkIntervalButton(m_state.IntervalMode);
+    m_alarm.chooseDefaultInterval(selectedIndex(ui.AlingComboBox));
+    checkIntervalButton(state().IntervalMode);
 }
 
 void TMainForm::WaveSpeedButtonClick()
 {
-    if (chooseFile(QStringLiteral("ＷＡＶＥファイルを選択してください"), QStringLiteral("WAVE Files (*.WAV)"), m_state.WavePath))
-        ui.WaveEdit->setText(m_state.WavePath);
+    if (chooseFile(QStringLiteral("ＷＡＶＥファイルを選択してください"), QStringLiteral("WAVE Files (*.WAV)")))
+        ui.WaveEdit->setText(m_lastChosenFile);
 }
 
 void TMainForm::MidiSpeedButtonClick()
 {
-    if (chooseFile(QStringLiteral("ＭＩＤＩファイルを選択してください"), QStringLiteral("MIDI Files (*.MID)"), m_state.MidiPath))
-        ui.MidiEdit->setText(m_state.MidiPath);
+    if (chooseFile(QStringLiteral("ＭＩＤＩファイルを選択してください"), QStringLiteral("MIDI Files (*.MID)")))
+        ui.MidiEdit->setText(m_lastChosenFile);
 }
 
 // One file dialog for both paths: it offers the name last chosen in it,
 // whichever path that was for. Its filters ignore case, as the original
 // platform's file names do.
-bool TMainForm::chooseFile(const QString& title, const QString& filter, QString& path)
+bool TMainForm::chooseFile(const QString& title, const QString& filter)
 {
     QFileDialog OpenDialog1(this, title);
     OpenDialog1.setPalette(LightPalette());
@@ -561,7 +559,6 @@ bool TMainForm::chooseFile(const QString& title, const QString& filter, QString&
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return false;
     m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
-    path = m_lastChosenFile;
     return true;
 }
 
@@ -577,39 +574,38 @@ void TMainForm::MidiEditClick()
 
 void TMainForm::DispCheckBoxClick()
 {
-    m_state.TaskbarOnly = ui.DispCheckBox->isChecked();
+    m_alarm.setTaskbarOnly(ui.DispCheckBox->isChecked());
 }
 
 void TMainForm::Int1RadioButtonClick()
 {
-    m_state.IntervalMode = 0;
+    m_alarm.chooseInterval(0);
 }
 
 void TMainForm::Int2RadioButtonClick()
 {
-    m_state.IntervalMode = 1;
+    m_alarm.chooseInterval(1);
 }
 
 void TMainForm::Int3RadioButtonClick()
 {
-    m_state.IntervalMode = 2;
+    m_alarm.chooseInterval(2);
 }
 
 void TMainForm::WaveEditChange()
 {
-    m_state.WavePath = ui.WaveEdit->text();
+    m_alarm.setWavePath(ui.WaveEdit->text());
 }
 
 void TMainForm::MidiEditChange()
 {
-    m_state.MidiPath = ui.MidiEdit->text();
+    m_alarm.setMidiPath(ui.MidiEdit->text());
 }
 
 void TMainForm::StartAlarmSound()
 {
     const QString voiceFile = ActivityVoiceFile();
-    m_alarmSound = ChooseAlarmSound(m_state.SoundMode, QFileInfo(voiceFile).isFile() ? voiceFile : QString(),
-                                    m_state.WavePath, m_state.MidiPath);
+    m_alarmSound = m_alarm.sound(QFileInfo(voiceFile).isFile() ? voiceFile : QString());
     playNextAlarmSound();
 }
 
@@ -623,7 +619,7 @@ void TMainForm::playNextAlarmSound()
             return;
     }
     if (std::exchange(m_alarmSound.beeps, false)) {
-        m_state.BeepsDone = 0;
+        m_alarm.startBeeps();
         startBeepTimer();
     }
 }
@@ -668,12 +664,11 @@ void TMainForm::stopBeeps()
 
 void TMainForm::BeepTimerTimer()
 {
-    if (m_state.BeepsDone > m_state.BeepCount) {
+    if (!m_alarm.nextBeep()) {
         stopBeeps();
         return;
     }
     m_beeper.beep();
-    m_state.BeepsDone += 1;
 }
 
 void TMainForm::MediaPlayer1Notify()
@@ -683,9 +678,9 @@ void TMainForm::MediaPlayer1Notify()
 
 void TMainForm::AlarmTimerTimer()
 {
-    const QTime now = m_clock.now();
-    showClock(now);
-    const TickDecision decision = DecideTick(m_state, now);
+    const QDateTime now = m_clock.now();
+    showClock(now.time());
+    const TickDecision decision = m_alarm.tick(now);
     switch (decision.action) {
     case TickAction::Nothing:
         break;
@@ -715,7 +710,7 @@ void TMainForm::showClock(QTime now)
 void TMainForm::scheduleNextTick()
 {
     if (AlarmTimer.isActive())
-        AlarmTimer.setNextTickIn(MillisecondsToNextTick(m_state, m_clock.now(), isVisible() && !isMinimized()));
+        AlarmTimer.setNextTickIn(m_alarm.msecsToNextTick(m_clock.now(), isVisible() && !isMinimized()));
 }
 
 // Back on screen after sleeping: the clock is put right at once, and ticks
@@ -725,23 +720,22 @@ void TMainForm::catchUpClock()
     // Before the first tick the clock shows nothing yet, as at start.
     if (!AlarmTimer.isActive() || ui.NowTimePanel2->text().isEmpty())
         return;
-    showClock(m_clock.now());
+    showClock(m_clock.now().time());
     scheduleNextTick();
 }
 
 void TMainForm::fireAlarm()
 {
-    m_state.AlarmArmed = false;
     AlarmTimer.stop();
     ui.TimePanel->setText(QStringLiteral("予定 ") + ui.PlanTimePanel1->text());
     ui.AlarmPanel->show();
-    ui.DoImage->setPixmap(activityPicture(m_state.AlarmActivity));
+    ui.DoImage->setPixmap(activityPicture(state().AlarmActivity));
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, true);
     else
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    if (m_state.TaskbarOnly)
+    if (state().TaskbarOnly)
         m_application.restoreFromTaskbar();
     else
         showNormal();
@@ -755,8 +749,7 @@ void TMainForm::fireAlarm()
     }
     QCoreApplication::processEvents();
     StartAlarmSound();
-    AlarmNotifier.show(QStringLiteral("時間ですよ～"),
-                       AlarmText(activityLabel(m_state.AlarmActivity), m_state.AlarmHour, m_state.AlarmMinute));
+    AlarmNotifier.show(QStringLiteral("時間ですよ～"), m_alarm.alarmText());
     if (!pictureError.isEmpty())
         m_application.showError(pictureError);
 }
@@ -785,8 +778,8 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
 {
     if (!IntDlg)
         return;
-    const QString& activity = m_state.AlarmActivity;
-    m_state.BeepsDone = 0;
+    const QString& activity = state().AlarmActivity;
+    m_alarm.startBeeps();
     startBeepTimer();
     IntDlg->fill(activityPicture(activity), WarningFirstLine(activityLabel(activity), Remaining),
                  WarningSecondLine(Remaining));
@@ -799,21 +792,20 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
 
 void TMainForm::MoreButtonClick()
 {
+    if (!m_alarm.canSnooze())
+        return;
     AlarmNotifier.withdraw();
     stopBeeps();
-    if (m_state.SoundMode == 2 || m_state.SoundMode == 3)
+    if (m_alarm.playsFile())
         MediaPlayer1.Close();
     // The time that has just rung, not the snoozed one.
-    setWindowTitle(AlarmText(activityLabel(m_state.AlarmActivity), m_state.AlarmHour, m_state.AlarmMinute));
+    setWindowTitle(m_alarm.alarmText());
     minimizeForCountdown();
-    const AlarmTime snoozed = SnoozedAlarmTime(m_state.AlarmHour, m_state.AlarmMinute, m_state.WaitMinutes);
-    m_state.AlarmHour = snoozed.hour;
-    m_state.AlarmMinute = snoozed.minute;
+    m_alarm.snooze();
     ui.AlarmLabel->setText(QStringLiteral("もう待たない！"));
     setTextColor(ui.TimePanel, QPalette::WindowText, Yellow);
-    ui.MoreButton->setEnabled(false);
+    ui.MoreButton->setEnabled(m_alarm.canSnooze());
     AlarmTimer.start();
-    m_state.AlarmArmed = true;
 }
 
 void TMainForm::MarkImageClick()

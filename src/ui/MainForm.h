@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlarmSound.h"
+#include "Alarm.h"
 #include "DesktopNotifier.h"
 #include "MediaPlayer.h"
 #include "ui_MainForm.h"
@@ -14,7 +14,6 @@
 class Application;
 class Beeper;
 class Clock;
-struct AlarmState;
 class QComboBox;
 class TInfoDlg;
 class TIntDlg;
@@ -22,15 +21,15 @@ class TMsgForm;
 class Ticker;
 
 // The main window: the pickers, the clock, the command buttons, the settings
-// strip and the alarm panel. Its handlers carry out the program's steps on
-// the shared AlarmState.
+// strip and the alarm panel. Its handlers pass the user's clicks and the
+// clock's ticks to the Alarm and paint what it answers.
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
     // `programDirectory` ends in "/": the settings file is looked for there,
     // or in the user's configuration folder when the program is installed system-wide.
     // `AlarmTimer` is started here, before FormCreate runs.
-    TMainForm(Application& application, AlarmState& state, const QString& programDirectory, Beeper& beeper,
+    TMainForm(Application& application, Alarm& alarm, const QString& programDirectory, Beeper& beeper,
               const Clock& clock, Ticker& AlarmTimer);
 
     // The boxes are made after this window, so they are handed over once they exist.
@@ -59,7 +58,7 @@ public:
     void SpeedButton1Click();
     void SpeedButtonM1Click();
     void SpeedButtonD1Click();
-    void UpdatePlanColor();
+    void UpdatePlanColor(QTime now);
     void StartButtonClick();
     void ClearSpeedButtonClick();
 
@@ -88,7 +87,7 @@ private:
     void showActivities();
     void connectHandlers();
     void showSettingsInControls();
-    void showPickedTime();
+    void showPickedTime(QTime now);
     void enableStartWhenComplete();
     void checkIntervalButton(int index);
     void showClock(QTime now);
@@ -100,7 +99,7 @@ private:
     QString activityLabel(const QString& activity) const;
     QPixmap activityPicture(const QString& activity) const;
     void saveSettingsOrSayItFailed();
-    bool chooseFile(const QString& title, const QString& filter, QString& path);
+    bool chooseFile(const QString& title, const QString& filter);
     void startBeepTimer();
     void stopBeeps();
     void playNextAlarmSound();
@@ -108,7 +107,8 @@ private:
 
     Ui::TMainForm ui;
     Application& m_application;
-    AlarmState& m_state;
+    Alarm& m_alarm;
+    const AlarmState& state() const { return m_alarm.state(); }
     const QStringList m_folders;  // where the settings, voice and picture files are; settings go to the first
     Beeper& m_beeper;
     const Clock& m_clock;

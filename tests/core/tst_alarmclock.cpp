@@ -64,66 +64,27 @@ private Q_SLOTS:
         QTEST(RemainingTimeText(hour, minute, now), "remaining");
     }
 
-    // One tick a second, a few milliseconds after it turns, from `from` up to
-    // the alarm: the remaining texts of the warnings given.
-    void warningsOnTheWay_data()
+    void dueWarning_data()
     {
         QTest::addColumn<int>("intervalMode");
-        QTest::addColumn<QStringList>("warnings");
-        QTest::newRow("every 30 minutes") << 1
-            << QStringList{"02:30:00", "02:00:00", "01:30:00", "01:00:00", "00:30:00"};
-        QTest::newRow("every 60 minutes") << 2 << QStringList{"02:00:00", "01:00:00"};
-        QTest::newRow("none") << 0 << QStringList{};
-        QTest::newRow("unknown mode") << 3 << QStringList{};
-        QTest::newRow("negative mode") << -1 << QStringList{};
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("half-hour mark") << 1 << QTime(7, 29, 59, 500) << "00:30:00";
+        QTest::newRow("hour mark") << 2 << QTime(6, 59, 59, 1) << "01:00:00";
+        QTest::newRow("hourly: the half hour is no mark") << 2 << QTime(7, 29, 59, 500) << "";
+        QTest::newRow("a second early") << 1 << QTime(7, 29, 58, 500) << "";
+        QTest::newRow("last minute: none") << 1 << QTime(7, 59, 0, 500) << "";
+        QTest::newRow("next day's mark") << 1 << QTime(8, 29, 59, 500) << "23:30:00";
+        QTest::newRow("none") << 0 << QTime(7, 29, 59, 500) << "";
+        QTest::newRow("unknown mode") << 3 << QTime(6, 59, 59, 500) << "";
     }
 
-    void warningsOnTheWay()
+    void dueWarning()
     {
         QFETCH(int, intervalMode);
-        const AlarmState state = armed("08", "00", intervalMode);
-        QStringList warnings;
-        int fired = 0;
-        for (QTime now(5, 10, 0, 7); now < QTime(8, 0, 1); now = now.addSecs(1)) {
-            const TickDecision decision = DecideTick(state, now);
-            if (decision.action == TickAction::Warn)
-                warnings << decision.remaining;
-            else if (decision.action == TickAction::Fire)
-                ++fired;
-            else
-                QVERIFY(decision.remaining.isEmpty());
-        }
-        QTEST(warnings, "warnings");
-        QCOMPARE(fired, 1);  // this state is never disarmed, so only 08:00:00.007 is in the minute
-    }
-
-    void tickDecision_data()
-    {
-        QTest::addColumn<QString>("activity");
-        QTest::addColumn<bool>("armedFlag");
-        QTest::addColumn<QTime>("now");
-        QTest::addColumn<int>("action");
-        const int nothing = int(TickAction::Nothing), warn = int(TickAction::Warn), fire = int(TickAction::Fire);
-        QTest::newRow("first second of the minute") << "3" << true << QTime(8, 0, 0) << fire;
-        QTest::newRow("last second of the minute") << "3" << true << QTime(8, 0, 59, 999) << fire;
-        QTest::newRow("the minute after") << "3" << true << QTime(8, 1, 0) << nothing;
-        QTest::newRow("last second before: no warning") << "3" << true << QTime(7, 59, 0, 500) << nothing;
-        QTest::newRow("half-hour mark") << "3" << true << QTime(7, 29, 59, 500) << warn;
-        QTest::newRow("not armed") << "3" << false << QTime(8, 0) << nothing;
-        QTest::newRow("no activity") << "??" << true << QTime(8, 0) << nothing;
-        QTest::newRow("next day's mark") << "3" << true << QTime(8, 29, 59, 500) << warn;
-    }
-
-    void tickDecision()
-    {
-        QFETCH(QString, activity);
-        QFETCH(bool, armedFlag);
         QFETCH(QTime, now);
-        QFETCH(int, action);
-        AlarmState state = armed("08", "00", 1);
-        state.AlarmActivity = activity;
-        state.AlarmArmed = armedFlag;
-        QCOMPARE(int(DecideTick(state, now).action), action);
+        QFETCH(QString, remaining);
+        QCOMPARE(DueWarning(armed("08", "00", intervalMode), now).value_or(QString()), remaining);
     }
 
     // Shown, every second; minimised, the next minute, warning second or
@@ -153,13 +114,15 @@ private Q_SLOTS:
         QFETCH(bool, armedFlag);
         QFETCH(int, intervalMode);
         QFETCH(QTime, now);
-        AlarmState state = armed("08", "00", intervalMode);
-        state.AlarmArmed = armedFlag;
-        QTEST(MillisecondsToNextTick(state, now, shown), "msecs");
+        const AlarmState state = armed("08", "00", intervalMode);
+        const qint64 toAlarm = armedFlag ? now.msecsTo(QTime(8, 0)) : -1;
+        QTEST(MillisecondsToNextTick(state, now, toAlarm, shown), "msecs");
         // Whatever is asked for, no tick that gives a warning or the firing is skipped.
-        const QTime next = now.addMSecs(MillisecondsToNextTick(state, now, shown) + 3);
-        for (QTime between = now.addSecs(1); between < next; between = between.addSecs(1))
-            QCOMPARE(int(DecideTick(state, between).action), int(TickAction::Nothing));
+        const QTime next = now.addMSecs(MillisecondsToNextTick(state, now, toAlarm, shown) + 3);
+        for (QTime between = now.addSecs(1); between < next; between = between.addSecs(1)) {
+            QVERIFY(!DueWarning(state, between));
+            QVERIFY(!armedFlag || between < QTime(8, 0));
+        }
     }
 
     void warningLines_data()

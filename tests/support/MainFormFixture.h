@@ -3,7 +3,7 @@
 // A main window on a temporary program directory, with a counting beeper and
 // a clock the test sets, for tests that click the real controls.
 
-#include "AlarmState.h"
+#include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
@@ -34,8 +34,16 @@ struct CountingBeeper : Beeper {
 };
 
 struct FakeClock : Clock {
+    QDate date{2026, 12, 15};
     QTime time{12, 0};
-    QTime now() const override { return time; }
+    QDateTime now() const override { return QDateTime(date, time); }
+    // On to the next `to` of the day, tomorrow's when it has passed today, as a clock goes.
+    void advanceTo(QTime to)
+    {
+        if (to < time)
+            date = date.addDays(1);
+        time = to;
+    }
 };
 
 // Ticks only when a test says so.
@@ -121,7 +129,8 @@ class MainFormFixture : public QObject {
 protected:
     Application& m_application = *static_cast<Application*>(qApp);
     std::unique_ptr<QTemporaryDir> m_programDir;
-    AlarmState m_state;
+    Alarm m_alarm;
+    const AlarmState& state() const { return m_alarm.state(); }
     CountingBeeper m_beeper;
     FakeClock m_clock;
     ManualTicker m_alarmTimer;
@@ -156,9 +165,10 @@ protected:
         m_application.ProgramArguments.clear();
         m_alarmTimer.active = false;
         m_programDir = std::make_unique<QTemporaryDir>();
-        m_state = AlarmState();
+        m_alarm = Alarm();
         m_beeper.beeps = 0;
         m_beeper.cancels = 0;
+        m_clock.date = QDate(2026, 12, 15);
         m_clock.time = QTime(12, 0);
         m_application.setTitle(QStringLiteral("Tapbell"));
         m_application.ShowMainWindowAtStart = true;
@@ -166,7 +176,7 @@ protected:
 
     void createForm()
     {
-        m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper, m_clock, m_alarmTimer);
+        m_form = std::make_unique<TMainForm>(m_application, m_alarm, programDirectory(), m_beeper, m_clock, m_alarmTimer);
         m_infoDlg = std::make_unique<TInfoDlg>();
         m_msgForm = std::make_unique<TMsgForm>();
         m_intDlg = std::make_unique<TIntDlg>();

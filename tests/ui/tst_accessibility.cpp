@@ -71,8 +71,8 @@ private Q_SLOTS:
         QVERIFY(!button(QStringLiteral("SpeedButton10"))->isChecked());
         QVERIFY(button(QStringLiteral("SpeedButton8"))->isChecked());
         QCOMPARE(button(QStringLiteral("SpeedButton8"))->palette().color(QPalette::ButtonText), QColor(Qt::blue));
-        QCOMPARE(m_state.AlarmHour, QStringLiteral("07"));
-        QCOMPARE(m_state.AlarmActivity, QStringLiteral("3"));
+        QCOMPARE(state().AlarmHour, QStringLiteral("07"));
+        QCOMPARE(state().AlarmActivity, QStringLiteral("3"));
         QCOMPARE(plan12(), QStringLiteral("AM 07:30"));
         QCOMPARE(plan24(), QStringLiteral("07:30"));
         QVERIFY(control(QStringLiteral("StartButton"))->isEnabled());
@@ -119,7 +119,7 @@ private Q_SLOTS:
         pickPhoneCallAtHalfPastSevenByMouse();
         actions(QStringLiteral("ClearSpeedButton"))->doAction(press);
         QTRY_COMPARE(plan24(), QString());
-        QCOMPARE(m_state.AlarmHour, UnsetMarker);
+        QCOMPARE(state().AlarmHour, UnsetMarker);
 
         actions(QStringLiteral("SetUpSpeedButton"))->doAction(press);
         QTRY_VERIFY(banner->isHidden());
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
         pickPhoneCallAtHalfPastSevenByMouse();
         actions(QStringLiteral("StartButton"))->doAction(press);
-        QTRY_VERIFY(m_state.AlarmArmed);
+        QTRY_VERIFY(state().AlarmArmed);
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
         QTRY_VERIFY(m_form->isMinimized());
 

@@ -26,7 +26,7 @@ class TestAlarm : public MainFormFixture {
 
     void tickAt(QTime time)
     {
-        m_clock.time = time;
+        m_clock.advanceTo(time);
         m_alarmTimer.tick();
     }
 
@@ -37,7 +37,7 @@ class TestAlarm : public MainFormFixture {
         click(QStringLiteral("SpeedButtonM7"));
         click(QStringLiteral("SpeedButtonD3"));
         click(QStringLiteral("StartButton"));
-        QVERIFY(m_state.AlarmArmed);
+        QVERIFY(state().AlarmArmed);
         QVERIFY(minimized());
     }
 
@@ -62,7 +62,7 @@ class TestAlarm : public MainFormFixture {
 
         Moment now(const QString& what) const
         {
-            return {what, test.m_state.AlarmArmed, test.m_alarmTimer.isActive(),
+            return {what, test.state().AlarmArmed, test.m_alarmTimer.isActive(),
                     !test.control<QLabel>(QStringLiteral("DoImage"))->pixmap().isNull(), test.topMost(),
                     test.minimized(), test.beepTimer()->isActive()};
         }
@@ -159,7 +159,7 @@ private Q_SLOTS:
 
         tickAt(QTime(7, 29, 59, 3));
         QVERIFY(observer.moments.isEmpty());
-        QVERIFY(m_state.AlarmArmed);
+        QVERIFY(state().AlarmArmed);
         tickAt(QTime(7, 30, 0, 3));
 
         QVERIFY(observer.moments.size() >= 2);  // the platform may report the restore again
@@ -259,11 +259,12 @@ private Q_SLOTS:
     void warningBoxOpensAndTheAlarmCanFireInIt()
     {
         createShownForm("[TAPBELL]\nALARM=1\nALING=1\n");
+        m_clock.time = QTime(11, 0);
         click(QStringLiteral("SpeedButton13"));  // 12:00
         click(QStringLiteral("SpeedButtonM1"));
         click(QStringLiteral("SpeedButtonD3"));
         click(QStringLiteral("StartButton"));
-        m_state.SoundMode = 0;  // the warning beeps all the same
+        m_alarm.setSoundMode(0);  // the warning beeps all the same
 
         QString firstLine, secondLine, clockInTheBox;
         bool beepingInTheBox = false, firedInTheBox = false;
@@ -272,7 +273,7 @@ private Q_SLOTS:
             secondLine = box->findChild<QLabel*>(QStringLiteral("Label2"))->text();
             beepingInTheBox = beepTimer()->isActive();
             // The clock goes on while the box is open, and the alarm fires in it.
-            m_state.SoundMode = 1;
+            m_alarm.setSoundMode(1);
             tickAt(QTime(11, 40));
             clockInTheBox = text("NowTimePanel2");
             tickAt(QTime(12, 0, 0, 3));
@@ -300,10 +301,11 @@ private Q_SLOTS:
         int beepsDoneAfterSecondWarning = -1;
         whenNextBoxOpens([&](QDialog* box) {
             ++boxesOpened;
-            m_state.BeepsDone = 4;
+            for (int i = 0; i < 4; ++i)
+                m_alarm.nextBeep();
             tickAt(QTime(6, 59, 59, 500));  // half an hour later, the box still open
             lineAfterSecondWarning = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
-            beepsDoneAfterSecondWarning = m_state.BeepsDone;
+            beepsDoneAfterSecondWarning = state().BeepsDone;
             QVERIFY(beepTimer()->isActive());
             box->close();
         });
@@ -331,19 +333,23 @@ private Q_SLOTS:
         QCOMPARE(m_application.title(), QStringLiteral("電話 07:30"));
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
         QVERIFY(minimized());
-        QCOMPARE(m_state.AlarmHour, QStringLiteral("07"));
-        QCOMPARE(m_state.AlarmMinute, QStringLiteral("33"));
-        QCOMPARE(m_state.AlarmHourLabel, QStringLiteral("AM 07"));
+        QCOMPARE(state().AlarmHour, QStringLiteral("07"));
+        QCOMPARE(state().AlarmMinute, QStringLiteral("33"));
+        QCOMPARE(state().AlarmHourLabel, QStringLiteral("AM 07"));
         QCOMPARE(text("AlarmLabel"), QStringLiteral("もう待たない！"));
         QCOMPARE(control(QStringLiteral("TimePanel"))->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
         QVERIFY(!control(QStringLiteral("MoreButton"))->isEnabled());
-        QVERIFY(m_alarmTimer.isActive() && m_state.AlarmArmed);
+        QVERIFY(m_alarmTimer.isActive() && state().AlarmArmed);
         QCOMPARE(text("PlanTimePanel2"), QStringLiteral("07:30"));
         QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
 
         // Restored, the window shows the caption the snooze gave it.
         m_form->showNormal();
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+
+        // 07:33 has passed as well: the next tick rings it, rather than tomorrow's.
+        tickAt(QTime(7, 35, 1));
+        QVERIFY(!state().AlarmArmed && !m_alarmTimer.isActive());
     }
 
     // The alarm is on the screen and takes clicks while the sound output is
@@ -447,7 +453,7 @@ private Q_SLOTS:
         m_form->showNormal();
         QCOMPARE(text("NowTimePanel2"), QStringLiteral("05:12"));
         QCOMPARE(m_alarmTimer.nextTickIn, qint64(500));
-        QVERIFY(m_state.AlarmArmed);
+        QVERIFY(state().AlarmArmed);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "../support/SoundFixtures.h"
-#include "AlarmState.h"
+#include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
@@ -33,18 +33,18 @@ private Q_SLOTS:
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath));
         QVERIFY(fixtures::writeFile(programDir.filePath(QStringLiteral("Tapbell.Ini")), ""));
 
-        AlarmState state;
+        Alarm alarm;
         {
             SystemBeeper beeper;
             SystemClock clock;
             SecondTicker alarmTimer;
-            TMainForm form(*static_cast<Application*>(qApp), state, programDir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
-            state.SoundMode = 1;
-            state.BeepCount = beepCount;
+            TMainForm form(*static_cast<Application*>(qApp), alarm, programDir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
+            alarm.setSoundMode(1);
+            alarm.setBeepCount(beepCount);
             form.StartAlarmSound();
             auto* beepTimer = form.findChild<QTimer*>(QStringLiteral("BeepTimer"));
             QTRY_VERIFY_WITH_TIMEOUT(!beepTimer->isActive(), (beepCount + 4) * 1000);
-            QCOMPARE(state.BeepsDone, beepCount + 1);
+            QCOMPARE(alarm.state().BeepsDone, beepCount + 1);
         }
 
         const std::vector<double> starts = fixtures::burstStarts(fixtures::readCapture(capturePath));

@@ -44,7 +44,7 @@ private Q_SLOTS:
         QCOMPARE(textColor(button("SpeedButtonM7")), QColor(Qt::blue));
         QCOMPARE(text("PlanTimePanel1"), QStringLiteral("AM 07:30"));
         QCOMPARE(text("PlanTimePanel2"), QStringLiteral("07:30"));
-        QVERIFY(m_state.AlarmArmed);
+        QVERIFY(state().AlarmArmed);
         // In taskbar mode the window is first shown when restored or when the alarm fires.
         QVERIFY(!m_application.ShowMainWindowAtStart);
         QCOMPARE(m_application.title(), QStringLiteral("電話 07:30"));
@@ -55,7 +55,7 @@ private Q_SLOTS:
     {
         startWith({"0730c", "電話"}, QTime(7, 30, 0, 500));
         QVERIFY(downButtons().isEmpty());
-        QVERIFY(!m_state.AlarmArmed);
+        QVERIFY(!state().AlarmArmed);
         QVERIFY(text("CaptionLabel").isEmpty());
         QCOMPARE(m_application.run(), 0);  // at once, without showing the window
         QVERIFY(!m_form->isVisible());
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(downButtons(), (QStringList{"SpeedButton8", "SpeedButtonD3", "SpeedButtonM7"}));
         QVERIFY(control("StartButton")->isEnabled());
         QVERIFY(control("ClearSpeedButton")->isEnabled());
-        QVERIFY(!m_state.AlarmArmed);
+        QVERIFY(!state().AlarmArmed);
         QVERIFY(m_application.ShowMainWindowAtStart);
     }
 
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(text("PlanTimePanel1"), QStringLiteral("AM 07:??"));
         QCOMPARE(text("PlanTimePanel2"), QStringLiteral("07:??"));
         QVERIFY(!control("StartButton")->isEnabled());
-        QVERIFY(!m_state.AlarmArmed);
+        QVERIFY(!state().AlarmArmed);
     }
 
     void badTimeIsReportedAndTheRestUsed()
@@ -90,15 +90,15 @@ private Q_SLOTS:
         QCOMPARE(seen.text, QStringLiteral("加算時間を指定したパラメータ 9900 は不適当な値です"));
         QVERIFY(!seen.mainWindowVisible);
         QCOMPARE(downButtons(), (QStringList{"SpeedButtonD4", "SpeedButtonM1"}));
-        QVERIFY(!m_state.AlarmArmed);
+        QVERIFY(!state().AlarmArmed);
     }
 
     void timeFromNowOutsideTaskbarMode()
     {
         startWith({"0030a", "食事"}, QTime(10, 7, 45), "[TAPBELL]\nTONLY=0\n");
-        QCOMPARE(m_state.AlarmHour, QStringLiteral("10"));
-        QCOMPARE(m_state.AlarmMinute, QStringLiteral("35"));
-        QVERIFY(m_state.AlarmArmed);
+        QCOMPARE(state().AlarmHour, QStringLiteral("10"));
+        QCOMPARE(state().AlarmMinute, QStringLiteral("35"));
+        QVERIFY(state().AlarmArmed);
         QCOMPARE(m_form->windowTitle(), QStringLiteral("食事 10:35"));
         QVERIFY(m_application.ShowMainWindowAtStart);
     }

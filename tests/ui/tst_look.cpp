@@ -96,7 +96,7 @@ private Q_SLOTS:
         whenNextBoxOpens([&dialogFace](QDialog* dialog) { dialogFace = dialog->palette().color(QPalette::Window); dialog->reject(); });
         click(QStringLiteral("SetUpSpeedButton"));
         click(QStringLiteral("WaveSpeedButton"));
-        m_state.BeepCount = 20;  // a change, so that closing the panel asks
+        m_alarm.setBeepCount(20);  // a change, so that closing the panel asks
         whenNextBoxOpens([&boxFace](QDialog* box) { boxFace = box->palette().color(QPalette::Window); box->reject(); });
         click(QStringLiteral("CansSpeedButton"));
         QVERIFY(luminance(dialogFace) > 0.8);
@@ -191,8 +191,8 @@ private Q_SLOTS:
         }
         for (Qt::Key key : {Qt::Key_End, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Tab, Qt::Key_Down, Qt::Key_End})
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get(), key);
-        QCOMPARE(m_state.BeepCount, 10);
-        QCOMPARE(m_state.WaitMinutes, 3);
+        QCOMPARE(state().BeepCount, 10);
+        QCOMPARE(state().WaitMinutes, 3);
 
         click(QStringLiteral("SetUpSpeedButton"));
         auto* slider = control<QSlider>("BeepTrackBar");
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(!control("InitPanel")->isVisible());
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_End);
-        QCOMPARE(m_state.BeepCount, 55);
+        QCOMPARE(state().BeepCount, 55);
 
         SeenBox changed;
         answerNextBox(changed, QStringLiteral("いいえ(&N)"));

@@ -50,12 +50,12 @@ private Q_SLOTS:
         QCOMPARE(control<QComboBox>("AlingComboBox")->currentText(), QStringLiteral("途中警告はしない"));
         QCOMPARE(control<QLabel>("CaptionLabel")->text(), QString());
 
-        QCOMPARE(m_state.AlarmHour, UnsetMarker);
-        QCOMPARE(m_state.AlarmHourLabel, UnsetMarker);
-        QCOMPARE(m_state.AlarmMinute, UnsetMarker);
-        QCOMPARE(m_state.AlarmActivity, UnsetMarker);
-        QCOMPARE(m_state.BeepCount, 10);
-        QCOMPARE(m_state.SettingsFileName, programDirectory() + QStringLiteral("Tapbell.Ini"));
+        QCOMPARE(state().AlarmHour, UnsetMarker);
+        QCOMPARE(state().AlarmHourLabel, UnsetMarker);
+        QCOMPARE(state().AlarmMinute, UnsetMarker);
+        QCOMPARE(state().AlarmActivity, UnsetMarker);
+        QCOMPARE(state().BeepCount, 10);
+        QCOMPARE(state().SettingsFileName, programDirectory() + QStringLiteral("Tapbell.Ini"));
         QVERIFY2(QDir(programDirectory()).isEmpty(), "the first run creates no settings file");
     }
 
@@ -113,12 +113,12 @@ private Q_SLOTS:
         writeSettings(contents);
         createForm();
 
-        QTEST(m_state.SoundMode, "soundMode");
-        QCOMPARE(m_state.BeepCount, beepCount);
-        QCOMPARE(m_state.WaitMinutes, waitMinutes);
-        QCOMPARE(m_state.TaskbarOnly, taskbarOnly);
-        QCOMPARE(m_state.IntervalMode, intervalMode);
-        QCOMPARE(m_state.WavePath, wavePath);
+        QTEST(state().SoundMode, "soundMode");
+        QCOMPARE(state().BeepCount, beepCount);
+        QCOMPARE(state().WaitMinutes, waitMinutes);
+        QCOMPARE(state().TaskbarOnly, taskbarOnly);
+        QCOMPARE(state().IntervalMode, intervalMode);
+        QCOMPARE(state().WavePath, wavePath);
 
         QCOMPARE(control<QComboBox>("SoundComboBox")->currentIndex(), soundIndex);
         QTEST(control<QSlider>("BeepTrackBar")->value(), "sliderPosition");
@@ -141,8 +141,8 @@ private Q_SLOTS:
     {
         writeSettings("[TAPBELL]\nBEEPS=20\n", QStringLiteral("tapbell.INI"));
         createForm();
-        QCOMPARE(m_state.SettingsFileName, programDirectory() + QStringLiteral("tapbell.INI"));
-        QCOMPARE(m_state.BeepCount, 20);
+        QCOMPARE(state().SettingsFileName, programDirectory() + QStringLiteral("tapbell.INI"));
+        QCOMPARE(state().BeepCount, 20);
     }
 
     void layoutMatchesTheDesign_data()
@@ -262,12 +262,12 @@ private Q_SLOTS:
         createForm();
         auto* beepTimer = control<QTimer>("BeepTimer");
         QVERIFY(!beepTimer->isActive());
-        m_state.SoundMode = 1;
-        m_state.BeepCount = beepCount;
-        m_state.BeepsDone = 99;
+        m_alarm.setSoundMode(1);
+        m_alarm.setBeepCount(beepCount);
+        m_alarm.nextBeep();  // a sequence under way, which the start resets
         m_form->StartAlarmSound();
         QVERIFY(beepTimer->isActive());
-        QCOMPARE(m_state.BeepsDone, 0);
+        QCOMPARE(state().BeepsDone, 0);
         QCOMPARE(m_beeper.beeps, 0);
 
         for (int tick = 1; tick <= beepCount + 1; ++tick)
@@ -283,7 +283,7 @@ private Q_SLOTS:
     {
         writeSettings("");
         createForm();
-        m_state.SoundMode = 1;
+        m_alarm.setSoundMode(1);
         m_form->StartAlarmSound();
         QTest::qWait(400);
         m_form->StartAlarmSound();
@@ -345,12 +345,12 @@ private Q_SLOTS:
             QVERIFY(fixtures::writeFile(dir + voiceFile, fixtures::waveTone(3.0)));
         writeSettings("");
         createForm();
-        m_state.SoundMode = soundMode;
-        m_state.WavePath = wavePath.isEmpty() ? QString() : dir + wavePath;
-        m_state.MidiPath = midiPath.isEmpty() ? QString() : dir + midiPath;
+        m_alarm.setSoundMode(soundMode);
+        m_alarm.setWavePath(wavePath.isEmpty() ? QString() : dir + wavePath);
+        m_alarm.setMidiPath(midiPath.isEmpty() ? QString() : dir + midiPath);
         if (pressedActivity > 0)
             control<QToolButton>((QStringLiteral("SpeedButtonD%1").arg(pressedActivity)))->setChecked(true);
-        m_state.AlarmActivity = QStringLiteral("3");
+        m_alarm.chooseActivity(3);
 
         m_form->StartAlarmSound();
 
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice1.WAV"), fixtures::waveTone(0.3)));
         writeSettings("");
         createForm();
-        m_state.SoundMode = 2;
+        m_alarm.setSoundMode(2);
         control<QToolButton>("SpeedButtonD1")->setChecked(true);
         m_form->StartAlarmSound();
         auto* player = control<MediaPlayer>("MediaPlayer1");

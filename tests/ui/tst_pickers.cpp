@@ -50,8 +50,8 @@ private Q_SLOTS:
         QFETCH(QString, hour);
         QFETCH(QString, label);
         pick(hourButton(button));
-        QCOMPARE(m_state.AlarmHour, hour);
-        QCOMPARE(m_state.AlarmHourLabel, label);
+        QCOMPARE(state().AlarmHour, hour);
+        QCOMPARE(state().AlarmHourLabel, label);
         QCOMPARE(plan12(), label + QStringLiteral(":??"));
         QCOMPARE(plan24(), hour + QStringLiteral(":??"));
         for (int n = 1; n <= 24; ++n)
@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         const QColor before = planColor();
         pick(minuteButton(7));
-        QCOMPARE(m_state.AlarmMinute, QStringLiteral("30"));
+        QCOMPARE(state().AlarmMinute, QStringLiteral("30"));
         QCOMPARE(plan12(), QStringLiteral("??:30"));
         QCOMPARE(plan24(), QStringLiteral("??:30"));
         QCOMPARE(planColor(), before);
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(!control(QStringLiteral("StartButton"))->isEnabled());
         QCOMPARE(plan24(), QStringLiteral("07:30"));
         pick(activityButton(3));
-        QCOMPARE(m_state.AlarmActivity, QStringLiteral("3"));
+        QCOMPARE(state().AlarmActivity, QStringLiteral("3"));
         QVERIFY(control(QStringLiteral("StartButton"))->isEnabled());
         QCOMPARE(plan24(), QStringLiteral("07:30"));
     }
@@ -91,11 +91,11 @@ private Q_SLOTS:
         pick(hourButton(10));
         QVERIFY(!hourButton(8)->isChecked());
         QVERIFY(hourButton(10)->isChecked());
-        QCOMPARE(m_state.AlarmHour, QStringLiteral("09"));
+        QCOMPARE(state().AlarmHour, QStringLiteral("09"));
         pick(activityButton(2));
         pick(activityButton(5));
         QVERIFY(!activityButton(2)->isChecked());
-        QCOMPARE(m_state.AlarmActivity, QStringLiteral("5"));
+        QCOMPARE(state().AlarmActivity, QStringLiteral("5"));
     }
 
     void releasingTheDownButtonKeepsTheValue()
@@ -106,8 +106,8 @@ private Q_SLOTS:
             QVERIFY(!hourButton(n)->isChecked());
             QCOMPARE(textColor(hourButton(n)), QColor(Qt::black));
         }
-        QCOMPARE(m_state.AlarmHour, QStringLiteral("07"));
-        QCOMPARE(m_state.AlarmHourLabel, QStringLiteral("AM 07"));
+        QCOMPARE(state().AlarmHour, QStringLiteral("07"));
+        QCOMPARE(state().AlarmHourLabel, QStringLiteral("AM 07"));
         QCOMPARE(plan24(), QStringLiteral("07:30"));
         QVERIFY(control(QStringLiteral("StartButton"))->isEnabled());
     }
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QTest::mousePress(button, Qt::LeftButton);
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-30, -30));
         QVERIFY(!button->isChecked());
-        QCOMPARE(m_state.AlarmHour, UnsetMarker);
+        QCOMPARE(state().AlarmHour, UnsetMarker);
         QVERIFY(!control(QStringLiteral("ClearSpeedButton"))->isEnabled());
     }
 
@@ -144,10 +144,10 @@ private Q_SLOTS:
 
     void startInTaskbarOnlyMode()
     {
-        m_state.TaskbarOnly = true;
+        m_alarm.setTaskbarOnly(true);
         pickPhoneCallAtHalfPastSeven();
         click(QStringLiteral("StartButton"));
-        QVERIFY(m_state.AlarmArmed);
+        QVERIFY(state().AlarmArmed);
         QCOMPARE(m_application.title(), QStringLiteral("電話 07:30"));
         QVERIFY(!m_application.ShowMainWindowAtStart);
         QTRY_VERIFY(m_form->isMinimized());
@@ -161,10 +161,10 @@ private Q_SLOTS:
 
     void startInWindowMode()
     {
-        m_state.TaskbarOnly = false;
+        m_alarm.setTaskbarOnly(false);
         pickPhoneCallAtHalfPastSeven();
         click(QStringLiteral("StartButton"));
-        QVERIFY(m_state.AlarmArmed);
+        QVERIFY(state().AlarmArmed);
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
         QCOMPARE(m_application.title(), QStringLiteral("Tapbell"));
         QTRY_VERIFY(m_form->isMinimized());
@@ -176,27 +176,27 @@ private Q_SLOTS:
         auto* intervalList = control<QComboBox>(QStringLiteral("AlingComboBox"));
         intervalList->setCurrentIndex(2);  // the saved default: every 60 minutes
         click(QStringLiteral("Int1RadioButton"));
-        QCOMPARE(m_state.IntervalMode, 0);
+        QCOMPARE(state().IntervalMode, 0);
         pickPhoneCallAtHalfPastSeven();
-        m_state.SoundMode = 2;
+        m_alarm.setSoundMode(2);
         m_form->StartAlarmSound();
         auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
         QTRY_VERIFY(player->isOpen());
 
         click(QStringLiteral("ClearSpeedButton"));
 
-        QCOMPARE(m_state.AlarmHour, UnsetMarker);
-        QCOMPARE(m_state.AlarmMinute, UnsetMarker);
-        QCOMPARE(m_state.AlarmActivity, UnsetMarker);
-        QCOMPARE(m_state.AlarmHourLabel, QStringLiteral("AM 07"));
-        QVERIFY(!m_state.AlarmArmed);
+        QCOMPARE(state().AlarmHour, UnsetMarker);
+        QCOMPARE(state().AlarmMinute, UnsetMarker);
+        QCOMPARE(state().AlarmActivity, UnsetMarker);
+        QCOMPARE(state().AlarmHourLabel, QStringLiteral("AM 07"));
+        QVERIFY(!state().AlarmArmed);
         QVERIFY(!control(QStringLiteral("StartButton"))->isEnabled());
         QVERIFY(!control(QStringLiteral("ClearSpeedButton"))->isEnabled());
         QCOMPARE(plan12(), QString());
         QCOMPARE(plan24(), QString());
         QVERIFY(!player->isOpen());
         QCOMPARE(checkedIntervalButton(), 2);
-        QCOMPARE(m_state.IntervalMode, 2);
+        QCOMPARE(state().IntervalMode, 2);
         QVERIFY(!hourButton(8)->isChecked() && !minuteButton(7)->isChecked() && !activityButton(3)->isChecked());
         QCOMPARE(textColor(hourButton(8)), QColor(Qt::black));
         QCOMPARE(textColor(minuteButton(7)), QColor(Qt::black));
@@ -208,12 +208,12 @@ private Q_SLOTS:
 
     void clearAfterStartKeepsTheAlarmText()
     {
-        m_state.TaskbarOnly = false;
+        m_alarm.setTaskbarOnly(false);
         pickPhoneCallAtHalfPastSeven();
         click(QStringLiteral("StartButton"));
         m_form->setWindowState(Qt::WindowNoState);
         click(QStringLiteral("ClearSpeedButton"));
-        QVERIFY(!m_state.AlarmArmed);
+        QVERIFY(!state().AlarmArmed);
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
     }
 };

@@ -51,28 +51,28 @@ private Q_SLOTS:
         openPanel();
 
         chooseItem(list("SoundComboBox"), 1);
-        QCOMPARE(m_state.SoundMode, 1);
+        QCOMPARE(state().SoundMode, 1);
         chooseItem(list("WaitComboBox"), 8);
-        QCOMPARE(m_state.WaitMinutes, 9);
+        QCOMPARE(state().WaitMinutes, 9);
         chooseItem(list("WaitComboBox"), 0);
-        QCOMPARE(m_state.WaitMinutes, 1);
+        QCOMPARE(state().WaitMinutes, 1);
         click(QStringLiteral("DispCheckBox"));
-        QVERIFY(!m_state.TaskbarOnly);
+        QVERIFY(!state().TaskbarOnly);
 
         chooseItem(list("AlingComboBox"), 2);
-        QCOMPARE(m_state.IntervalMode, 2);
+        QCOMPARE(state().IntervalMode, 2);
         QCOMPARE(checkedIntervalButton(), 2);
 
         auto* waveEdit = control<QLineEdit>(QStringLiteral("WaveEdit"));
         waveEdit->clear();
         QTest::keyClicks(waveEdit, QStringLiteral("/a"));
-        QCOMPARE(m_state.WavePath, QStringLiteral("/a"));
+        QCOMPARE(state().WavePath, QStringLiteral("/a"));
         QTest::keyClick(waveEdit, Qt::Key_B);
-        QCOMPARE(m_state.WavePath, QStringLiteral("/ab"));
+        QCOMPARE(state().WavePath, QStringLiteral("/ab"));
         QTest::mouseClick(waveEdit, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(waveEdit->selectedText(), QStringLiteral("/ab"));
         QTest::keyClicks(waveEdit, QStringLiteral("x"));
-        QCOMPARE(m_state.WavePath, QStringLiteral("x"));
+        QCOMPARE(state().WavePath, QStringLiteral("x"));
     }
 
     void typedTextOutsideTheListSelectsNothing()
@@ -83,13 +83,13 @@ private Q_SLOTS:
         sound->lineEdit()->selectAll();
         QTest::keyClicks(sound->lineEdit(), QStringLiteral("LOUD"));
         QTest::keyClick(sound->lineEdit(), Qt::Key_Return);
-        QCOMPARE(m_state.SoundMode, -1);
+        QCOMPARE(state().SoundMode, -1);
         QCOMPARE(sound->count(), 4);
 
         QComboBox* interval = list("AlingComboBox");
         interval->lineEdit()->selectAll();
         QTest::keyClicks(interval->lineEdit(), QStringLiteral("often"));
-        QCOMPARE(m_state.IntervalMode, -1);
+        QCOMPARE(state().IntervalMode, -1);
         QCOMPARE(checkedIntervalButton(), 1);
 
         click(QStringLiteral("RegSpeedButton"));
@@ -109,7 +109,7 @@ private Q_SLOTS:
         };
         for (const auto& [key, expected] : steps) {
             QTest::keyClick(slider, key);
-            QCOMPARE(m_state.BeepCount, expected);
+            QCOMPARE(state().BeepCount, expected);
             QCOMPARE(panel->text(), QString::number(expected));
         }
     }
@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         createShownForm(Saved);
         click(QStringLiteral("Int3RadioButton"));
-        QCOMPARE(m_state.IntervalMode, 2);
+        QCOMPARE(state().IntervalMode, 2);
         QCOMPARE(list("AlingComboBox")->currentIndex(), 1);
         openPanel();
         click(QStringLiteral("CansSpeedButton"));  // the file still matches: no question
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(seen.defaultButton, QStringLiteral("はい(&Y)"));
         QCOMPARE(!initPanel()->isHidden(), panelClosed);
         QCOMPARE(settingsBytes().contains("TWAIT=9\n"), saved);
-        QCOMPARE(m_state.WaitMinutes, 9);  // in effect whatever the answer
+        QCOMPARE(state().WaitMinutes, 9);  // in effect whatever the answer
 
         if (answer.startsWith(QStringLiteral("いいえ"))) {
             openPanel();
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("ＷＡＶＥファイルを選択してください"));
         QCOMPARE(filter, QStringLiteral("WAVE Files (*.WAV)"));
         QVERIFY2(offered.isEmpty() || QFileInfo(offered.constFirst()).isDir(), "no name at first, whatever path is set");
-        QCOMPARE(m_state.WavePath, chosen);
+        QCOMPARE(state().WavePath, chosen);
         QCOMPARE(control<QLineEdit>(QStringLiteral("WaveEdit"))->text(), chosen);
 
         whenNextBoxOpens([&](QDialog* dialog) {
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("ＭＩＤＩファイルを選択してください"));
         QCOMPARE(filter, QStringLiteral("MIDI Files (*.MID)"));
         QCOMPARE(offered, QStringList{chosen});
-        QCOMPARE(m_state.MidiPath, QString());
+        QCOMPARE(state().MidiPath, QString());
         QCOMPARE(control<QLineEdit>(QStringLiteral("MidiEdit"))->text(), QString());
     }
 

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "AlarmSound.h"
+#include "AlarmState.h"
+
+#include <QDateTime>
+#include <QString>
+
+// What the sound setting asks for. Kept as a number in AlarmState: the
+// settings file may hold any number, and an unknown one stays silent.
+enum class SoundMode { Silent = 0, Beep = 1, Wave = 2, Midi = 3 };
+
+enum class TickAction {
+    Nothing,  // not armed, or no warning due
+    Warn,     // an interval warning is due, with `remaining`
+    Fire,     // the alarm's moment has come: the alarm is disarmed already
+};
+
+struct TickDecision {
+    TickAction action = TickAction::Nothing;
+    QString remaining;  // "hh:mm:ss", with Warn only
+};
+
+// The alarm and the user's settings, and every change of them: choosing,
+// clearing, starting, the tick's decision, the snooze and the beep count.
+// Each transition takes the time it happens at; nothing here reads a clock.
+//
+// An armed alarm waits for a moment, not for a text on the clock: the first
+// occurrence of its hh:mm from the minute it was armed in. A tick at or after
+// that moment fires it however late it comes (after a suspend, a stopped
+// process or a clock set forward), and a clock set back cannot make it ring
+// twice, since the firing disarms it.
+class Alarm {
+public:
+    enum class Phase {
+        Idle,          // nothing armed
+        CountingDown,  // armed, waiting for its moment
+        Ringing,       // fired: the alarm panel is up
+    };
+
+    const AlarmState& state() const { return m_state; }
+    Phase phase() const { return m_phase; }
+
+    // The settings, as loaded and as the settings panel changes them.
+    void setSettingsFileName(const QString& fileName) { m_state.SettingsFileName = fileName; }
+    void loadSettings();
+    bool saveSettings() const;
+    bool settingsMatchFile() const;
+    void setSoundMode(int mode) { m_state.SoundMode = mode; }
+    void setBeepCount(int count) { m_state.BeepCount = count; }
+    void setWaitMinutes(int minutes) { m_state.WaitMinutes = minutes; }
+    void setTaskbarOnly(bool taskbarOnly) { m_state.TaskbarOnly = taskbarOnly; }
+    void setWavePath(const QString& path) { m_state.WavePath = path; }
+    void setMidiPath(const QString& path) { m_state.MidiPath = path; }
+    // The warnings of the alarm at hand (0 none, 1 every 30, 2 every 60 minutes).
+    void chooseInterval(int mode) { m_state.IntervalMode = mode; }
+    // The saved default of the warnings, which the alarm at hand takes too;
+    // -1 when none of the three is chosen.
+    void chooseDefaultInterval(int mode);
+    int defaultInterval() const { return m_defaultInterval; }
+
+    // Choosing the alarm. A choice made while the alarm counts down moves its
+    // moment, reckoned from `now` as a start would.
+    void chooseHour(int hour, const QDateTime& now);      // 0 to 23
+    void chooseMinute(int minute, const QDateTime& now);  // 0 to 59
+    void chooseActivity(int number);                      // 1 to 8
+    bool complete() const { return m_state.alarmComplete(); }
+    // Back to nothing chosen; the hour label stays as it was.
+    void clear();
+    // "電話 07:30": the activity and the time now chosen.
+    QString alarmText() const;
+
+    // Arms the alarm for the first hh:mm from the start of now's minute on:
+    // today, or tomorrow when that time of day has passed.
+    void start(const QDateTime& now);
+    // The moment the armed alarm fires at; invalid when nothing is armed.
+    QDateTime dueMoment() const { return m_phase == Phase::CountingDown ? m_due : QDateTime(); }
+
+    // What the clock's tick at `now` does. Fire disarms the alarm.
+    TickDecision tick(const QDateTime& now);
+    // How long after `now` the next tick is worth having (see MillisecondsToNextTick).
+    qint64 msecsToNextTick(const QDateTime& now, bool windowShown) const;
+
+    // Once only, while ringing.
+    bool canSnooze() const { return m_phase == Phase::Ringing && !m_snoozed; }
+    // Re-arms the alarm WaitMinutes after the moment that has just rung
+    // (firing at once if that has passed too). Only when canSnooze().
+    void snooze();
+    bool snoozed() const { return m_snoozed; }
+
+    // Whether the sound plays from a file (WAVE or MIDI), which a snooze stops.
+    bool playsFile() const;
+    // The sound to make at the firing; `voiceFile` is the activity's voice
+    // file when it exists, else empty.
+    AlarmSound sound(const QString& voiceFile) const;
+
+    // A beep sequence: BeepCount + 1 beeps, one a second.
+    void startBeeps() { m_state.BeepsDone = 0; }
+    // Counts the next beep; false when the sequence is over instead.
+    bool nextBeep();
+
+private:
+    void armFrom(const QDateTime& now);
+    int hour() const { return m_state.AlarmHour.toInt(); }
+    int minute() const { return m_state.AlarmMinute.toInt(); }
+
+    AlarmState m_state;
+    Phase m_phase = Phase::Idle;
+    bool m_snoozed = false;
+    int m_defaultInterval = 0;
+    QDateTime m_due;    // the moment armed for, kept while ringing for the snooze
+    QDate m_dueDate;    // the day of its hh:mm, which a spring-forward gap may move the moment off
+};
+
+// The first moment at or after `notBefore` whose local time reads `time` on
+// `date` or a later day; when the clock skips that time (a spring-forward
+// day), the first moment after the skip. Of a time the clock reads twice
+// (an autumn day), the first reading. An invalid `notBefore` takes any.
+QDateTime NextLocalOccurrence(QDate date, QTime time, const QDateTime& notBefore, QDate* dayFound = nullptr);
