@@ -306,8 +306,9 @@ class AudioFaultTest(FaultTestCase):
 
 
 class ClockChangeTest(FaultTestCase):
-    """The system clock set, or the local time changed for daylight saving,
-    while an alarm waits: it fires when its minute is on the clock, once."""
+    """The system clock set, the local time changed for daylight saving, or
+    the process stopped, while an alarm waits: it fires at the first tick at
+    or after its moment, however late, and once."""
 
     def launch_on_clock(self, alarm, epoch, zone):
         """Starts `tapbell <alarm>c 電話` in BEEP mode on a clock the test sets,
@@ -350,21 +351,47 @@ class ClockChangeTest(FaultTestCase):
         run.wait_sound_closed(timeout=15)
         self.assertEqual(len(run.bursts()), 3, f"sounds at {run.bursts()}")
 
+    def assert_fires_once_now(self, run, main):
+        """The alarm window comes within the firing grace from now, and one
+        sequence of beeps (BEEPS=2: three) plays."""
+        late = self.wait_alarm_window(run, main, time.monotonic())
+        self.assertLessEqual(late, FIRING_GRACE, "fired late")
+        run.wait_sound_closed(timeout=15)
+        self.assertEqual(len(run.bursts()), 3, f"sounds at {run.bursts()}")
+
+    def assert_rings_no_more(self, run, main, clock, until):
+        """Nothing sounds again until the clock reads `until`: a new sound would write a new capture."""
+        os.rename(run.capture_path, run.capture_path + ".first")
+        self.sleep_until(clock, until)
+        self.assertTrue(run.alive(), run.output())
+        self.assertIsNone(run.capture_size(), "the alarm rang a second time")
+
     def test_clock_set_forward_past_the_alarm_and_back(self):
         run, main, clock = self.launch_on_clock("0730", utc("2024-04-01 07:29:50"), "UTC")
         self.keep_on_screen(main)
-        before = self.now_panels(main)
-
-        # Forward past the minute: it does not fire now, but waits for 07:30 to come round.
+        # Forward past the minute: the alarm's moment has passed, so it fires at once, late.
         clock.set(utc("2024-04-01 07:31:00"))
-        time.sleep(3)
-        self.assert_not_fired(run, main, "after the clock was set past its minute")
-        self.assertNotEqual(self.now_panels(main), before, "the clock panels did not follow the clock")
+        self.assert_fires_once_now(run, main)
         self.shot("set-forward", self.desktop.frame_geometry(main))
+        # Back before the minute it has rung in: it does not ring again when the minute comes round.
+        clock.set(utc("2024-04-01 07:29:58"))
+        self.assert_rings_no_more(run, main, clock, utc("2024-04-01 07:30:04"))
+        self.desktop.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(5), 0, run.output())
 
-        # Back before the minute, which it has not rung in: it fires when the minute comes again.
-        clock.set(utc("2024-04-01 07:29:57"))
-        self.assert_fires_once_at(run, main, clock, utc("2024-04-01 07:30:00"))
+    def test_stopped_across_the_minute(self):
+        # Waiting in the taskbar, the process is stopped before the minute and
+        # continued after it (the clock moved on meanwhile, as over a suspend).
+        run, main, clock = self.launch_on_clock("0730", utc("2024-04-01 07:29:50"), "UTC")
+        self.assertEqual(self.desktop.wm_state(main), "Iconic")
+        os.kill(run.pid, signal.SIGSTOP)
+        try:
+            # Past the moment its timer was set for, then on past the minute.
+            self.sleep_until(clock, utc("2024-04-01 07:30:01"))
+            clock.set(utc("2024-04-01 07:31:30"))
+        finally:
+            os.kill(run.pid, signal.SIGCONT)
+        self.assert_fires_once_now(run, main)
         self.desktop.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(5), 0, run.output())
 
@@ -386,22 +413,16 @@ class ClockChangeTest(FaultTestCase):
         self.desktop.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(5), 0, run.output())
 
-    def test_spring_change_skips_the_missing_minute(self):
-        # 2024-03-31 in Berlin: 02:00 CET is 03:00 CEST, so 02:30 never comes that night.
+    def test_spring_change_rings_after_the_missing_minute(self):
+        # 2024-03-31 in Berlin: 02:00 CET is 03:00 CEST, so 02:30 never comes
+        # that night: the alarm rings at the first minute after it, 03:00, once.
         run, main, clock = self.launch_on_clock("0230", utc("2024-03-31 00:59:50"), "Europe/Berlin")
         self.keep_on_screen(main)
-        before = self.now_panels(main)
-        self.sleep_until(clock, utc("2024-03-31 01:00:05"))  # 03:00:05 CEST
-        self.assert_not_fired(run, main, "at 03:00, when the clock skipped 02:30")
-        self.assertNotEqual(self.now_panels(main), before, "the clock panels did not move past the change")
-        # Neither is the minute taken an hour on, as 03:30.
-        clock.set(utc("2024-03-31 01:29:57"))
-        self.sleep_until(clock, utc("2024-03-31 01:30:03"))
-        self.assert_not_fired(run, main, "at 03:30 CEST")
+        self.assert_fires_once_at(run, main, clock, utc("2024-03-31 01:00:00"))  # 03:00 CEST
         self.shot("after-the-change", self.desktop.frame_geometry(main))
-        # It waits for the next 02:30 there is: the next night's.
-        clock.set(utc("2024-04-01 00:29:57"))
-        self.assert_fires_once_at(run, main, clock, utc("2024-04-01 00:30:00"))  # 02:30 CEST
+        # Not again an hour on, when the clock reads 03:30.
+        clock.set(utc("2024-03-31 01:29:58"))
+        self.assert_rings_no_more(run, main, clock, utc("2024-03-31 01:30:04"))
         self.desktop.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(5), 0, run.output())
 
