@@ -465,15 +465,20 @@ void TMainForm::SetUpSpeedButtonClick()
     coverSettingsStrip(false);
 }
 
-// The banner lies over the settings controls; while it does they are hidden
-// too, so that they take neither the focus nor keys, and a screen reader does
-// not read out controls nobody can see.
 void TMainForm::coverSettingsStrip(bool covered)
 {
     ui.InitPanel->setVisible(covered);
-    const QRect strip = ui.InitPanel->geometry();
+    hideControlsUnder(ui.InitPanel, covered);
+}
+
+// Controls that a panel lies over are hidden with it, so that they take
+// neither the focus nor keys (a Space on a hidden Start would disarm the
+// ringing alarm), and a screen reader does not read out what nobody can see.
+void TMainForm::hideControlsUnder(const QWidget* cover, bool covered)
+{
+    const QRect area = cover->geometry();
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (control != ui.InitPanel && strip.contains(control->geometry()))
+        if (control != cover && area.contains(control->geometry()))
             control->setVisible(!covered);
     }
 }
@@ -729,6 +734,7 @@ void TMainForm::fireAlarm()
     AlarmTimer.stop();
     ui.TimePanel->setText(QStringLiteral("予定 ") + ui.PlanTimePanel1->text());
     ui.AlarmPanel->show();
+    hideControlsUnder(ui.AlarmPanel, true);
     ui.DoImage->setPixmap(activityPicture(state().AlarmActivity));
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
     if (QWindow* window = windowHandle())
@@ -745,8 +751,8 @@ void TMainForm::fireAlarm()
     if (!isActiveWindow()) {
         raise();
         activateWindow();
-        setFocus();
     }
+    ui.OkButton->setFocus();
     QCoreApplication::processEvents();
     StartAlarmSound();
     AlarmNotifier.show(QStringLiteral("時間ですよ～"), m_alarm.alarmText());

@@ -84,6 +84,7 @@ private:
     void findButtonRows();
     void applyFormLook();
     void coverSettingsStrip(bool covered);
+    void hideControlsUnder(const QWidget* cover, bool covered);
     void showActivities();
     void connectHandlers();
     void showSettingsInControls();

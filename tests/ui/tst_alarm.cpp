@@ -316,6 +316,57 @@ private Q_SLOTS:
         QVERIFY(!beepTimer()->isActive());
     }
 
+    // Once the alarm panel is up, the keyboard reaches its two buttons and the
+    // strip below, never the covered Start or pickers; the focus starts on
+    // わかったよ, and Return or Space press the focused button.
+    void keysReachOnlyWhatTheAlarmPanelLeaves_data()
+    {
+        QTest::addColumn<bool>("settingsOpen");
+        QTest::addColumn<int>("key");
+        QTest::newRow("banner, Space") << false << int(Qt::Key_Space);
+        QTest::newRow("settings strip, Return") << true << int(Qt::Key_Return);
+    }
+
+    void keysReachOnlyWhatTheAlarmPanelLeaves()
+    {
+        QFETCH(bool, settingsOpen);
+        QFETCH(int, key);
+        createShownForm("[TAPBELL]\nALARM=0\n");
+        if (settingsOpen)
+            click(QStringLiteral("SetUpSpeedButton"));
+        startPhoneCallAtHalfPastSeven();
+        tickAt(QTime(7, 30));
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+
+        const QRect panel = control(QStringLiteral("AlarmPanel"))->geometry();
+        QStringList reached;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            const bool onThePanel = focused->parentWidget() == control(QStringLiteral("AlarmPanel"));
+            QVERIFY2(onThePanel || !panel.intersects(focused->geometry()),
+                     qPrintable(focused->objectName() + QStringLiteral(" lies under the alarm panel")));
+            reached << focused->objectName();
+        }
+        QVERIFY(reached.contains(QStringLiteral("MoreButton")));
+        QCOMPARE(reached.contains(QStringLiteral("SoundComboBox")), settingsOpen);
+        QVERIFY(!m_form->findChild<QWidget*>(QStringLiteral("StartButton"))->isVisible());
+
+        // Focused by the keyboard, もう少し待って snoozes on the key; back on
+        // the screen, the focus is again on わかったよ, which the key presses.
+        while (QApplication::focusWidget() != control(QStringLiteral("MoreButton")))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(state().AlarmArmed && minimized());
+        tickAt(QTime(7, 33));
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(!m_form->isVisible());
+    }
+
     void snoozeRearmsFromTheTimeThatRang()
     {
         QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice3.WAV"), fixtures::waveTone(5.0)));
