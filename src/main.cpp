@@ -7,8 +7,11 @@
 #include "MainForm.h"
 #include "MsgForm.h"
 #include "ProgramFiles.h"
+#include "ProgramOptions.h"
+#include "Settings.h"
 #include "SecondTicker.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QStringList>
 
@@ -48,21 +51,44 @@ void warnOfWayland()
                              "unset QT_QPA_PLATFORM to use X11 (XWayland)\n");
 }
 
+// Answers --help or --version on standard output, with no window or display.
+bool answerProgramOption(int& argc, char** argv, const QStringList& arguments)
+{
+    if (ProgramOptionAsked(arguments) == ProgramOption::None)
+        return false;
+    const QCoreApplication application(argc, argv);  // for the program's own directory
+    QString answer;
+    switch (ProgramOptionAsked(arguments)) {
+    case ProgramOption::None:
+        return false;
+    case ProgramOption::Help:
+        answer = UsageText(FileInFolders(ProgramFolders(ProgramDirectory(), UserConfigDirectory()), SettingsFileBaseName));
+        break;
+    case ProgramOption::Version:
+        answer = VersionText(QStringLiteral(TAPBELL_VERSION));
+        break;
+    }
+    std::fputs(answer.toLocal8Bit().constData(), stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Qt takes its own options out of argv; the alarm's arguments are read as given.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (answerProgramOption(argc, argv, arguments))
+        return 0;
+
     chooseDisplayServer();
     if (needsMissingXDisplay()) {
         explainMissingXDisplay(argv[0]);
         return 1;
     }
     warnOfWayland();
-
-    // Qt takes its own options out of argv; the alarm's arguments are read as given.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
 
     Application application(argc, argv);
     // A logout or kill ends the program through its window's close, which

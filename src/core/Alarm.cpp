@@ -162,7 +162,7 @@ TickDecision Alarm::tick(const QDateTime& now)
 
 qint64 Alarm::msecsToNextTick(const QDateTime& now, bool windowShown) const
 {
-    const qint64 toDue = m_phase == Phase::CountingDown && complete() ? now.msecsTo(m_due) : -1;
+    const qint64 toDue = m_phase == Phase::CountingDown && complete() ? qMax(qint64(0), now.msecsTo(m_due)) : -1;
     return MillisecondsToNextTick(m_state, now.time(), toDue, windowShown);
 }
 

@@ -55,10 +55,9 @@ std::optional<QString> DueWarning(const AlarmState& state, QTime now)
 
 qint64 MillisecondsToNextTick(const AlarmState& state, QTime now, qint64 msecsToAlarm, bool windowShown)
 {
-    const qint64 intoSecond = now.msec();
-    if (windowShown)
-        return 1000 - intoSecond;
-    qint64 next = 60 * 1000 - (now.second() * 1000 + intoSecond);  // the next minute
+    // Shown, the clock panels and the day bar change with the minute; hidden,
+    // nothing on the window can be seen, and it is caught up when shown.
+    qint64 next = windowShown ? 60 * 1000 - (now.second() * 1000 + now.msec()) : MillisecondsPerDay;
     if (msecsToAlarm < 0)
         return next;
     next = qMin(next, msecsToAlarm);

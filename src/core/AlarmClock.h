@@ -28,11 +28,10 @@ QString RemainingTimeText(const QString& alarmHour, const QString& alarmMinute, 
 // in the last minute. A mark whose second passed without a tick is not made up for.
 std::optional<QString> DueWarning(const AlarmState& state, QTime now);
 
-// How long after `now` the next tick is due, to the whole second it falls
-// on. Shown, the window ticks every second. Minimised or hidden, nothing on
-// it can be seen, so the program sleeps until the next moment that matters:
-// the next minute, the second a warning is due in, or the alarm, which is
-// `msecsToAlarm` away (negative when nothing is armed).
+// How long after `now` the next tick is due: the next moment that anything
+// observable changes. That is the second a warning is due in, the alarm
+// (`msecsToAlarm` away, negative when nothing is armed), and, while the
+// window is shown, the next minute of the clock panels; at most a day.
 qint64 MillisecondsToNextTick(const AlarmState& state, QTime now, qint64 msecsToAlarm, bool windowShown);
 
 struct AlarmTime {

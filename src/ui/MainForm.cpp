@@ -384,6 +384,7 @@ void TMainForm::showPickedTime(QTime now)
     ui.PlanTimePanel2->setText(state().AlarmHour + QLatin1Char(':') + state().AlarmMinute);
     ui.ClearSpeedButton->setEnabled(true);
     enableStartWhenComplete();
+    scheduleNextTick();  // a time picked while armed may be due now
 }
 
 void TMainForm::enableStartWhenComplete()
@@ -414,6 +415,7 @@ void TMainForm::StartButtonClick()
     }
     minimizeForCountdown();
     m_alarm.start(m_clock.now());
+    scheduleNextTick();  // started inside its minute, it fires at once
     // Loaded now rather than at the alarm minute, where the load would hold
     // back the alarm's sound and sometimes the panel's repaint by tens of ms.
     Sound();
@@ -534,6 +536,7 @@ void TMainForm::AlingComboBoxChange()
 {
     m_alarm.chooseDefaultInterval(selectedIndex(ui.AlingComboBox));
     checkIntervalButton(state().IntervalMode);
+    scheduleNextTick();
 }
 
 void TMainForm::WaveSpeedButtonClick()
@@ -585,16 +588,19 @@ void TMainForm::DispCheckBoxClick()
 void TMainForm::Int1RadioButtonClick()
 {
     m_alarm.chooseInterval(0);
+    scheduleNextTick();
 }
 
 void TMainForm::Int2RadioButtonClick()
 {
     m_alarm.chooseInterval(1);
+    scheduleNextTick();
 }
 
 void TMainForm::Int3RadioButtonClick()
 {
     m_alarm.chooseInterval(2);
+    scheduleNextTick();
 }
 
 void TMainForm::WaveEditChange()
@@ -709,21 +715,26 @@ void TMainForm::showClock(QTime now)
     ui.TimeProgressBar->setValue(qMin(face.dayBar, ui.TimeProgressBar->maximum()));
 }
 
-// Minimised, the program sleeps until the next moment that matters instead
-// of waking every second. The clock is read afresh: a warning box may have
-// been open for a while.
+// The program sleeps until the next moment that changes anything it shows or
+// does. The clock is read afresh: a warning box may have been open for a while.
+// The first tick, a second after start, stands whatever happens before it.
 void TMainForm::scheduleNextTick()
 {
-    if (AlarmTimer.isActive())
+    if (AlarmTimer.isActive() && clockShowsTime())
         AlarmTimer.setNextTickIn(m_alarm.msecsToNextTick(m_clock.now(), isVisible() && !isMinimized()));
 }
 
-// Back on screen after sleeping: the clock is put right at once, and ticks
-// every second again. Nothing is decided here; the ticks do that.
+// Before the first tick the clock shows nothing yet, as at start.
+bool TMainForm::clockShowsTime() const
+{
+    return !ui.NowTimePanel2->text().isEmpty();
+}
+
+// Back on screen after sleeping: the clock is put right at once, and wakes
+// with each minute again. Nothing is decided here; the ticks do that.
 void TMainForm::catchUpClock()
 {
-    // Before the first tick the clock shows nothing yet, as at start.
-    if (!AlarmTimer.isActive() || ui.NowTimePanel2->text().isEmpty())
+    if (!AlarmTimer.isActive() || !clockShowsTime())
         return;
     showClock(m_clock.now().time());
     scheduleNextTick();

@@ -93,6 +93,7 @@ private:
     void checkIntervalButton(int index);
     void showClock(QTime now);
     void scheduleNextTick();
+    bool clockShowsTime() const;
     void catchUpClock();
     void minimizeForCountdown();
     void fireAlarm();

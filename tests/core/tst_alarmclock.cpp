@@ -87,8 +87,8 @@ private Q_SLOTS:
         QCOMPARE(DueWarning(armed("08", "00", intervalMode), now).value_or(QString()), remaining);
     }
 
-    // Shown, every second; minimised, the next minute, warning second or
-    // alarm minute, whichever comes first (each a whole second).
+    // The next warning second or the alarm, whichever comes first, and shown,
+    // the next minute if it comes sooner (each a whole second).
     void nextTick_data()
     {
         QTest::addColumn<bool>("shown");
@@ -96,14 +96,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("intervalMode");
         QTest::addColumn<QTime>("now");
         QTest::addColumn<qint64>("msecs");
-        QTest::newRow("shown: the next second") << true << true << 1 << QTime(7, 29, 58, 3) << qint64(997);
-        QTest::newRow("hidden, not armed: the next minute") << false << false << 1 << QTime(7, 0, 10, 3) << qint64(49997);
-        QTest::newRow("hidden: the next minute") << false << true << 0 << QTime(7, 58, 10, 3) << qint64(49997);
+        QTest::newRow("shown: the next minute") << true << true << 0 << QTime(7, 58, 10, 3) << qint64(49997);
+        QTest::newRow("shown: a warning second first") << true << true << 1 << QTime(7, 29, 58, 3) << qint64(997);
+        QTest::newRow("shown, not armed: the next minute") << true << false << 1 << QTime(7, 0, 10, 3) << qint64(49997);
+        QTest::newRow("hidden, not armed: a day") << false << false << 1 << QTime(7, 0, 10, 3) << qint64(86400000);
+        QTest::newRow("hidden: the alarm") << false << true << 0 << QTime(7, 58, 10, 3) << qint64(109997);
         QTest::newRow("hidden: the alarm minute") << false << true << 0 << QTime(7, 59, 30, 3) << qint64(29997);
         QTest::newRow("the warning second") << false << true << 1 << QTime(7, 29, 58, 3) << qint64(997);
         QTest::newRow("the warning second, late tick") << false << true << 1 << QTime(7, 29, 58, 900) << qint64(100);
-        QTest::newRow("just warned: the next minute") << false << true << 1 << QTime(7, 29, 59, 3) << qint64(997);
-        QTest::newRow("hourly: the half hour is no mark") << false << true << 2 << QTime(7, 29, 58, 3) << qint64(1997);
+        QTest::newRow("just warned: the alarm") << false << true << 1 << QTime(7, 29, 59, 3) << qint64(1800997);
+        QTest::newRow("hourly: the half hour is no mark") << false << true << 2 << QTime(7, 29, 58, 3) << qint64(1801997);
         QTest::newRow("hourly mark") << false << true << 2 << QTime(6, 59, 58, 500) << qint64(500);
         QTest::newRow("last minute: no mark") << false << true << 1 << QTime(7, 59, 0, 3) << qint64(59997);
     }

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "ProgramOptions.h"
 
 #include <QTest>
 
@@ -131,6 +132,27 @@ private Q_SLOTS:
         const CommandLinePlan replaced = PlanCommandLine({QString::fromUtf8("07\xff\xfe" "c"), QString::fromUtf8("\xe9\x9b")}, QTime(7, 0));
         QCOMPARE(replaced.hour, 7);
         QCOMPARE(replaced.activity, 0);
+    }
+
+    // Only the very argument lists "--help" and "--version" are options.
+    void programOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("option");
+        QTest::newRow("--help") << QStringList{"--help"} << int(ProgramOption::Help);
+        QTest::newRow("--version") << QStringList{"--version"} << int(ProgramOption::Version);
+        QTest::newRow("none") << QStringList{} << int(ProgramOption::None);
+        QTest::newRow("an alarm") << QStringList{"0730c", "電話"} << int(ProgramOption::None);
+        QTest::newRow("with more after it") << QStringList{"--help", "電話"} << int(ProgramOption::None);
+        QTest::newRow("as a message") << QStringList{"0730c", "電話", "--help"} << int(ProgramOption::None);
+        QTest::newRow("-h") << QStringList{"-h"} << int(ProgramOption::None);
+        QTest::newRow("other case") << QStringList{"--HELP"} << int(ProgramOption::None);
+    }
+
+    void programOption()
+    {
+        QFETCH(QStringList, arguments);
+        QTEST(int(ProgramOptionAsked(arguments)), "option");
     }
 };
 

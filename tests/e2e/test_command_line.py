@@ -136,6 +136,20 @@ class CommandLineTest(harness.DesktopTestCase):
         with open(run.ini_path, encoding="utf-8") as ini:
             self.assertEqual(ini.read(), INI.format(taskbar=1), "the settings file was rewritten")
 
+    def test_help_and_version_answer_on_standard_output(self):
+        watch = self.desktop.watch_maps()
+        for option in ("--help", "--version"):
+            with self.subTest(option):
+                run = self.start([option])
+                self.assertEqual(run.wait_exit(5), 0)
+                if option == "--help":
+                    self.assertIn("Usage: tapbell [HHMMx [activity [message]]]", run.output())
+                    self.assertIn("tomorrow if the time has passed", run.output())
+                    self.assertIn("Settings file: " + run.ini_path, run.output())
+                else:
+                    self.assertRegex(run.output(), r"^Tapbell \d+\.\d+\n$")
+        self.assertEqual(watch.mapped(), [], "a window was mapped")
+
     def test_capital_c_chooses_the_alarm_and_leaves_start_to_the_user(self):
         d = self.desktop
         expected = self.clicked_picture([hour_button(7), minute_button(30), activity_button(PHONE)])

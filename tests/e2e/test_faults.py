@@ -351,10 +351,11 @@ class ClockChangeTest(FaultTestCase):
         run.wait_sound_closed(timeout=15)
         self.assertEqual(len(run.bursts()), 3, f"sounds at {run.bursts()}")
 
-    def assert_fires_once_now(self, run, main):
-        """The alarm window comes within the firing grace from now, and one
-        sequence of beeps (BEEPS=2: three) plays."""
-        late = self.wait_alarm_window(run, main, time.monotonic())
+    def assert_fires_once_now(self, run, main, due=None):
+        """The alarm window comes within the firing grace from `due` (a
+        monotonic moment, by default now), and one sequence of beeps
+        (BEEPS=2: three) plays."""
+        late = self.wait_alarm_window(run, main, time.monotonic() if due is None else due)
         self.assertLessEqual(late, FIRING_GRACE, "fired late")
         run.wait_sound_closed(timeout=15)
         self.assertEqual(len(run.bursts()), 3, f"sounds at {run.bursts()}")
@@ -369,9 +370,13 @@ class ClockChangeTest(FaultTestCase):
     def test_clock_set_forward_past_the_alarm_and_back(self):
         run, main, clock = self.launch_on_clock("0730", utc("2024-04-01 07:29:50"), "UTC")
         self.keep_on_screen(main)
-        # Forward past the minute: the alarm's moment has passed, so it fires at once, late.
+        # Forward past the minute: the alarm's moment has passed, so the first
+        # tick after it fires it, late. A fake step does not wake the program as
+        # a real one does (TFD_TIMER_CANCEL_ON_SET), so that tick is the one it
+        # had set for 07:30, when the clock reads 07:31 and more.
+        wake = time.monotonic() + clock.seconds_until(utc("2024-04-01 07:30:00"))
         clock.set(utc("2024-04-01 07:31:00"))
-        self.assert_fires_once_now(run, main)
+        self.assert_fires_once_now(run, main, due=wake)
         self.shot("set-forward", self.desktop.frame_geometry(main))
         # Back before the minute it has rung in: it does not ring again when the minute comes round.
         clock.set(utc("2024-04-01 07:29:58"))

@@ -493,18 +493,41 @@ private Q_SLOTS:
         QVERIFY2(ticks < 200, qPrintable(QString::number(ticks)));
     }
 
-    // Restored, the window shows the time at once and ticks every second again.
+    // Restored, the window shows the time at once and wakes with each minute again.
     void restoringCatchesTheClockUp()
     {
         createShownForm("[TAPBELL]\nTONLY=1\n");
         startPhoneCallAtHalfPastSeven();
         tickAt(QTime(5, 10, 0, 3));
-        QCOMPARE(m_alarmTimer.nextTickIn, qint64(59997));
+        QCOMPARE(m_alarmTimer.nextTickIn, qint64(8399997));  // minimised: nothing until the alarm
         m_clock.time = QTime(5, 12, 30, 500);
         m_form->showNormal();
         QCOMPARE(text("NowTimePanel2"), QStringLiteral("05:12"));
-        QCOMPARE(m_alarmTimer.nextTickIn, qint64(500));
+        QCOMPARE(m_alarmTimer.nextTickIn, qint64(29500));
         QVERIFY(state().AlarmArmed);
+    }
+
+    // Shown, the window wakes at the minute, when the panels change; a choice
+    // that makes the armed alarm due now is ticked at once.
+    void theShownClockWakesWithTheMinute()
+    {
+        createShownForm("[TAPBELL]\nTONLY=1\n");
+        m_clock.time = QTime(7, 0);
+        startPhoneCallAtHalfPastSeven();
+        m_form->showNormal();
+        tickAt(QTime(7, 10, 20, 3));
+        QCOMPARE(text("NowTimePanel2"), QStringLiteral("07:10"));
+        QCOMPARE(m_alarmTimer.nextTickIn, qint64(39997));
+        tickAt(QTime(7, 11, 0, 3));
+        QCOMPARE(text("NowTimePanel2"), QStringLiteral("07:11"));
+        QCOMPARE(control<QProgressBar>(QStringLiteral("TimeProgressBar"))->value(), (2 * 431 + 1) / 3 + 5);
+
+        m_clock.time = QTime(7, 15, 30);
+        click(QStringLiteral("SpeedButtonM4"));  // 07:15, the minute under way
+        QCOMPARE(m_alarmTimer.nextTickIn, qint64(0));
+        tickAt(QTime(7, 15, 30, 3));
+        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
+        QVERIFY(!state().AlarmArmed);
     }
 };
 

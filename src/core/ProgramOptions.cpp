@@ -1,0 +1,49 @@
+#include "ProgramOptions.h"
+
+#include "ActivityTable.h"
+
+ProgramOption ProgramOptionAsked(const QStringList& arguments)
+{
+    if (arguments == QStringList{QStringLiteral("--help")})
+        return ProgramOption::Help;
+    if (arguments == QStringList{QStringLiteral("--version")})
+        return ProgramOption::Version;
+    return ProgramOption::None;
+}
+
+QString UsageText(const QString& settingsFile)
+{
+    QStringList activities;
+    for (const Activity& activity : ActivityTable())
+        activities << activity.label;
+    return QStringLiteral(
+               "Usage: tapbell [HHMMx [activity [message]]]\n"
+               "       tapbell --help | --version\n"
+               "\n"
+               "An alarm timer: pick the hour, the minute and what the alarm is for, then start it.\n"
+               "The arguments make the choices for you, once the settings file exists:\n"
+               "\n"
+               "  HHMMx     two digits of hours, two of minutes, and a letter saying how to read them:\n"
+               "              c  a clock time, started at once; if it has passed today, Tapbell ends\n"
+               "              C  a clock time, chosen but not started\n"
+               "              a  a time from now, rounded down to five minutes, started at once\n"
+               "              A  a time from now, chosen but not started\n"
+               "              -  a clock time, started at once; tomorrow if the time has passed\n"
+               "            any other letter chooses the clock time only. Minutes off the\n"
+               "            five-minute grid are not chosen.\n"
+               "  activity  what the alarm is for: %1\n"
+               "            (a part of one is enough)\n"
+               "  message   a line shown in the banner\n"
+               "\n"
+               "Examples:\n"
+               "  tapbell 0730c 電話                 rings at 07:30 for a phone call\n"
+               "  tapbell 0045a 食事 \"Oven\"          rings in 45 minutes for a meal, \"Oven\" in the banner\n"
+               "\n"
+               "Settings file: %2\n")
+        .arg(activities.join(QLatin1Char(' ')), settingsFile);
+}
+
+QString VersionText(const QString& version)
+{
+    return QStringLiteral("Tapbell %1\n").arg(version);
+}
