@@ -90,6 +90,8 @@ int main(int argc, char** argv)
     }
     warnOfWayland();
 
+    // The program answers the session manager itself (see SessionClient).
+    QCoreApplication::setAttribute(Qt::AA_DisableSessionManager);
     Application application(argc, argv);
     // A logout or kill ends the program through its window's close, which
     // releases the sound output.

@@ -133,6 +133,17 @@ QString Alarm::alarmText() const
     return AlarmText(label, m_state.AlarmHour, m_state.AlarmMinute);
 }
 
+QStringList Alarm::restartArguments(const QString& message) const
+{
+    if (m_phase != Phase::CountingDown || !complete())
+        return {};
+    QStringList arguments{m_state.AlarmHour + m_state.AlarmMinute + QLatin1Char('-'),
+                          ActivityTable()[size_t(m_state.AlarmActivity.toInt() - 1)].label};
+    if (!message.isEmpty())
+        arguments << message;
+    return arguments;
+}
+
 void Alarm::start(const QDateTime& now)
 {
     armFrom(now);

@@ -69,6 +69,10 @@ public:
     void clear();
     // "電話 07:30": the activity and the time now chosen.
     QString alarmText() const;
+    // The command-line arguments that arm this alarm again in a new run
+    // ("0730-", the activity, the banner's `message` if any), or none when
+    // nothing counts down.
+    QStringList restartArguments(const QString& message) const;
 
     // Arms the alarm for the first hh:mm from the start of now's minute on:
     // today, or tomorrow when that time of day has passed.

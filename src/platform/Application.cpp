@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "LightPalette.h"
+#include "SessionClient.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -92,6 +93,13 @@ void Application::restoreFromTaskbar()
         m_mainWindow->showNormal();
 }
 
+void Application::setSessionRestart(std::function<QStringList()> restartArguments)
+{
+    auto* session = new SessionClient(std::move(restartArguments));
+    session->setParent(this);
+    connect(session, &SessionClient::dieRequested, this, &Application::endAsClosing);
+}
+
 void Application::setMainWindow(QWidget* window)
 {
     m_mainWindow = window;
@@ -123,6 +131,11 @@ void Application::endOnSignal()
     char bytes[16];
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
+    endAsClosing();
+}
+
+void Application::endAsClosing()
+{
     m_endRequested = true;
     // Open boxes are answered as their close box would answer them, so each
     // caller goes on as after a Cancel. exit() then ends every running loop,

@@ -44,6 +44,12 @@ public:
     // Runs whenever the minimised program is restored.
     void setOnRestore(std::function<void()> handler) { m_onRestore = std::move(handler); }
 
+    // When the desktop session is saved, the session manager is given this
+    // program with the arguments `restartArguments` answers, to start it so
+    // at the next login; with none, it asks not to be started again. When
+    // the session ends, the program ends as closing its main window does.
+    void setSessionRestart(std::function<QStringList()> restartArguments);
+
     // Minimises the whole program to its taskbar entry, which then reads the
     // application title. Nothing happens when it is minimised already.
     void minimizeToTaskbar();
@@ -80,6 +86,7 @@ protected:
 
 private:
     void endOnSignal();
+    void endAsClosing();
 
     QString m_title;
     QPointer<QWidget> m_mainWindow;

@@ -251,6 +251,10 @@ void TMainForm::connectHandlers()
 void TMainForm::FormCreate()
 {
     m_application.setOnRestore([this] { ApplicationRestore(); });
+    // An alarm armed when the desktop session is saved is armed again at the next login.
+    m_application.setSessionRestart([this] {
+        return m_alarm.restartArguments(bannerMessage());
+    });
     m_alarm.setSettingsFileName(FileInFolders(m_folders, SettingsFileBaseName));
 
     if (QFileInfo(state().SettingsFileName).isFile()) {
@@ -292,6 +296,12 @@ bool TMainForm::ApplyCommandLine()
     if (plan.pressStart && ui.StartButton->isEnabled())
         ui.StartButton->click();
     return true;
+}
+
+// The command line's message, which the banner shows after a space.
+QString TMainForm::bannerMessage() const
+{
+    return ui.MsgPanel->isHidden() ? QString() : ui.MsgPanel->text().mid(1);
 }
 
 void TMainForm::showSettingsInControls()

@@ -88,6 +88,7 @@ private:
     void showActivities();
     void connectHandlers();
     void showSettingsInControls();
+    QString bannerMessage() const;
     void showPickedTime(QTime now);
     void enableStartWhenComplete();
     void checkIntervalButton(int index);
