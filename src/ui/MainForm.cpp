@@ -253,8 +253,11 @@ void TMainForm::FormCreate()
     m_application.setOnRestore([this] { ApplicationRestore(); });
     m_state.SettingsFileName = FileInFolders(m_folders, SettingsFileBaseName);
 
-    if (QFileInfo(m_state.SettingsFileName).isFile()) {
-        LoadSettings(m_state);
+    const StartupSettings settings = LoadStartupSettings(m_state);
+    // Something there that cannot be read must not pass for defaults unsaid.
+    if (!settings.complaint.isEmpty())
+        m_application.showMessage(settings.complaint);
+    if (settings.found) {
         showSettingsInControls();
         if (ApplyCommandLine())
             ui.CaptionLabel->setText(PhotoCaption);

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct CountingBeeper : Beeper {
     int beeps = 0;
@@ -113,6 +114,24 @@ inline void answerNextBox(SeenBox& seen, const QString& answer, const QWidget* m
             if (button->text() == answer)
                 button->click();
         }
+    });
+}
+
+// Answers OK to as many message boxes as `seen` holds, opening one after the
+// other, and notes what each showed.
+inline void answerBoxesInTurn(std::vector<SeenBox>& seen, size_t from = 0)
+{
+    if (from == seen.size())
+        return;
+    whenNextBoxOpens([&seen, from](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box)
+            return;
+        seen[from].opened = true;
+        seen[from].title = box->windowTitle();
+        seen[from].text = box->text();
+        answerBoxesInTurn(seen, from + 1);
+        box->button(QMessageBox::Ok)->click();
     });
 }
 
