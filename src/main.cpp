@@ -52,6 +52,9 @@ void warnOfWayland()
 
 int main(int argc, char** argv)
 {
+    // Before anything else: a slow start must not make a command-line alarm's time pass.
+    SystemClock clock;
+    const QTime startTime = clock.now();
     chooseDisplayServer();
     if (needsMissingXDisplay()) {
         explainMissingXDisplay(argv[0]);
@@ -69,6 +72,7 @@ int main(int argc, char** argv)
     // releases the sound output.
     application.endOnTerminationSignals();
     application.ProgramArguments = arguments;
+    application.setStartTime(startTime);
     application.setTitle(QStringLiteral("Tapbell"));
     application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.bmp")));
     // Ties the window to its launcher and icon where the desktop asks (Wayland, notifications).
@@ -76,7 +80,6 @@ int main(int argc, char** argv)
 
     AlarmState alarmState;
     SystemBeeper beeper;
-    SystemClock clock;
     SecondTicker alarmTimer;
     TMainForm MainForm(application, alarmState, ProgramDirectory(), beeper, clock, alarmTimer);
     TInfoDlg InfoDlg;

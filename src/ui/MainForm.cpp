@@ -277,7 +277,7 @@ void TMainForm::FormCreate()
 // program is to end.
 bool TMainForm::ApplyCommandLine()
 {
-    const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now());
+    const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now(), m_application.startTime());
     if (!plan.goOn)
         return false;
     if (!plan.message.isEmpty())

@@ -144,6 +144,7 @@ protected:
     CountingBeeper m_beeper;
     FakeClock m_clock;
     ManualTicker m_alarmTimer;
+    QTime m_startedAt;  // when the program started; unset: at m_clock's time
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<TInfoDlg> m_infoDlg;
     std::unique_ptr<TMsgForm> m_msgForm;
@@ -179,12 +180,14 @@ protected:
         m_beeper.beeps = 0;
         m_beeper.cancels = 0;
         m_clock.time = QTime(12, 0);
+        m_startedAt = QTime();
         m_application.setTitle(QStringLiteral("Tapbell"));
         m_application.ShowMainWindowAtStart = true;
     }
 
     void createForm()
     {
+        m_application.setStartTime(m_startedAt.isValid() ? m_startedAt : m_clock.time);
         m_form = std::make_unique<TMainForm>(m_application, m_state, programDirectory(), m_beeper, m_clock, m_alarmTimer);
         m_infoDlg = std::make_unique<TInfoDlg>();
         m_msgForm = std::make_unique<TMsgForm>();
