@@ -130,10 +130,15 @@ Layout scan(QByteArrayView body, QByteArrayView section, const std::vector<QByte
     bool firstLine = true;
     LineSpan last;
     forEachLine(body, [&](const LineSpan& line) {
-        const QByteArrayView text = body.sliced(line.begin, line.textEnd - line.begin);
         if (firstLine && line.end > line.textEnd)
             layout.newline = body.sliced(line.textEnd, line.end - line.textEnd);
         firstLine = false;
+        last = line;
+        // An empty line is neither a section, nor a key, nor the last non-blank one:
+        // passed over at once, as a file can be millions of them.
+        if (line.textEnd == line.begin)
+            return true;
+        const QByteArrayView text = body.sliced(line.begin, line.textEnd - line.begin);
         if (const auto name = sectionName(text)) {
             if (inSection)
                 return false;  // the section ends here, and nothing after it matters
@@ -154,7 +159,6 @@ Layout scan(QByteArrayView body, QByteArrayView section, const std::vector<QByte
                 }
             }
         }
-        last = line;
         return true;
     });
     if (!layout.sectionFound) {
