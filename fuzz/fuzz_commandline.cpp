@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             arguments.append(QString::fromUtf8(piece));
     }
 
-    const CommandLinePlan plan = PlanCommandLine(arguments, now);
+    const CommandLinePlan plan = PlanCommandLine(arguments, now, now);
     const auto shown = [&] {
         return QDebug(QtCriticalMsg) << "arguments" << arguments << "at" << now << "gave goOn" << plan.goOn
                                      << "message" << plan.message << "hour" << plan.hour << "minute" << plan.minute

@@ -83,6 +83,9 @@ int main(int argc, char** argv)
     if (answerProgramOption(argc, argv, arguments))
         return 0;
 
+    // Before anything else: a slow start must not make a command-line alarm's time pass.
+    SystemClock clock;
+    const QTime startTime = clock.now().time();
     chooseDisplayServer();
     if (needsMissingXDisplay()) {
         explainMissingXDisplay(argv[0]);
@@ -97,6 +100,7 @@ int main(int argc, char** argv)
     // releases the sound output.
     application.endOnTerminationSignals();
     application.ProgramArguments = arguments;
+    application.setStartTime(startTime);
     application.setTitle(QStringLiteral("Tapbell"));
     application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.bmp")));
     // Ties the window to its launcher and icon where the desktop asks (Wayland, notifications).
@@ -104,7 +108,6 @@ int main(int argc, char** argv)
 
     Alarm alarm;
     SystemBeeper beeper;
-    SystemClock clock;
     SecondTicker alarmTimer;
     TMainForm MainForm(application, alarm, ProgramDirectory(), beeper, clock, alarmTimer);
     TInfoDlg InfoDlg;

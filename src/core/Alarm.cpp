@@ -73,11 +73,12 @@ QDateTime NextLocalOccurrence(QDate date, QTime time, const QDateTime& notBefore
     return {};
 }
 
-void Alarm::loadSettings()
+StartupSettings Alarm::loadSettings()
 {
-    LoadSettings(m_state);
+    const StartupSettings settings = LoadStartupSettings(m_state);
     // The interval list shows the loaded mode, or nothing when it is none of its three.
     m_defaultInterval = m_state.IntervalMode >= 0 && m_state.IntervalMode <= 2 ? m_state.IntervalMode : -1;
+    return settings;
 }
 
 bool Alarm::saveSettings() const

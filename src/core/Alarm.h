@@ -2,6 +2,7 @@
 
 #include "AlarmSound.h"
 #include "AlarmState.h"
+#include "Settings.h"
 
 #include <QDateTime>
 #include <QString>
@@ -43,7 +44,8 @@ public:
 
     // The settings, as loaded and as the settings panel changes them.
     void setSettingsFileName(const QString& fileName) { m_state.SettingsFileName = fileName; }
-    void loadSettings();
+    // Loads the settings file at start (see LoadStartupSettings).
+    StartupSettings loadSettings();
     bool saveSettings() const;
     bool settingsMatchFile() const;
     void setSoundMode(int mode) { m_state.SoundMode = mode; }

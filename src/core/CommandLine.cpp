@@ -112,7 +112,7 @@ std::optional<QTime> TimeFromText(QStringView text)
     return QTime(*hour, *minute, second);
 }
 
-CommandLinePlan PlanCommandLine(const QStringList& arguments, QTime now)
+CommandLinePlan PlanCommandLine(const QStringList& arguments, QTime now, QTime startedAt)
 {
     const QString first = arguments.value(0);
     const QList<uint> firstCharacters = first.toUcs4();
@@ -126,7 +126,7 @@ CommandLinePlan PlanCommandLine(const QStringList& arguments, QTime now)
         const std::optional<QTime> alarm = TimeFromText(hourText + QLatin1Char(':') + minuteText + QLatin1String(":00"));
         if (!alarm) {
             plan.message = QStringLiteral("アラーム時刻を指定したパラメータ ") + quoted + QStringLiteral(" は不適当な値です");
-        } else if (now > *alarm) {
+        } else if (startedAt > *alarm) {
             plan.goOn = false;
             return plan;
         }

@@ -19,8 +19,10 @@ struct CommandLinePlan {
 
 // `arguments` are the program's arguments after its name: "HHMMx", the
 // activity word and the message, each optional. Characters are counted as
-// characters, whatever their size in UTF-16.
-CommandLinePlan PlanCommandLine(const QStringList& arguments, QTime now);
+// characters, whatever their size in UTF-16. A clock time has passed when
+// the program was started after it (`startedAt`), however long the start
+// took since; a time from now is added to `now`.
+CommandLinePlan PlanCommandLine(const QStringList& arguments, QTime now, QTime startedAt);
 
 // Reads "h:m" or "h:m:s": digits, blanks allowed before a number or a
 // separator and at the end; hour 0 to 23, minute and second 0 to 59.

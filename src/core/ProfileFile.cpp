@@ -1,38 +1,44 @@
 #include "ProfileFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
-#include <optional>
-#include <vector>
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// One line of the file: its text and the line break after it (empty on a
-// last line without one). Views into the file's bytes.
-struct Line {
-    QByteArrayView text;
-    QByteArrayView lineBreak;
+// One line of the file as offsets: its text is [begin, textEnd), the line
+// break after it [textEnd, end), empty on a last line without one.
+struct LineSpan {
+    qsizetype begin = 0;
+    qsizetype textEnd = 0;
+    qsizetype end = 0;
 };
 
-// Line breaks are "\r\n", "\n" or a lone "\r", so files from any system read.
-std::vector<Line> splitLines(QByteArrayView bytes)
+// Calls visit(line) for each line while it returns true. Line breaks are
+// "\r\n", "\n" or a lone "\r", so files from any system read.
+template <typename Visit>
+void forEachLine(QByteArrayView bytes, Visit visit)
 {
-    std::vector<Line> lines;
-    qsizetype start = 0;
+    const char* const data = bytes.data();
     const qsizetype size = bytes.size();
+    qsizetype start = 0;
     while (start < size) {
         qsizetype end = start;
-        while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
+        while (end < size && data[end] != '\n' && data[end] != '\r')
             ++end;
         qsizetype breakLength = 0;
         if (end < size)
-            breakLength = (bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n') ? 2 : 1;
-        lines.push_back({bytes.sliced(start, end - start), bytes.sliced(end, breakLength)});
+            breakLength = (data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') ? 2 : 1;
+        if (!visit(LineSpan{start, end, end + breakLength}))
+            return;
         start = end + breakLength;
     }
-    return lines;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -100,42 +106,134 @@ std::optional<KeyLine> keyLine(QByteArrayView text)
     return KeyLine{trimmedBlanks(trimmed.first(equals)), value};
 }
 
-// Where a section's lines lie: the index of its "[name]" line and one past its last line.
-struct SectionRange {
-    size_t header;
-    size_t end;
+// Where one section and some of its keys lie in a file's lines (the file
+// without its byte-order mark). Only the first section of the name counts,
+// and in it only the first line of each key.
+struct Layout {
+    bool sectionFound = false;
+    std::vector<std::optional<LineSpan>> keyLines;
+    // Where new lines go: after the section's last non-blank line (or its
+    // header), so that blank separators stay before the next section; at the
+    // end of the file for a new section.
+    qsizetype insertAt = 0;
+    // The line before insertAt is the last one and has no line break.
+    bool insertAfterUnbrokenLine = false;
+    // New lines end as the file's first line does.
+    QByteArrayView newline = "\n";
 };
 
-std::optional<SectionRange> findSection(const std::vector<Line>& lines, QByteArrayView section)
+Layout scan(QByteArrayView body, QByteArrayView section, const std::vector<QByteArrayView>& keys)
 {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const auto name = sectionName(lines[i].text);
-        if (!name || !sameName(*name, section))
+    Layout layout;
+    layout.keyLines.resize(keys.size());
+    bool inSection = false;
+    bool firstLine = true;
+    LineSpan last;
+    forEachLine(body, [&](const LineSpan& line) {
+        if (firstLine && line.end > line.textEnd)
+            layout.newline = body.sliced(line.textEnd, line.end - line.textEnd);
+        firstLine = false;
+        last = line;
+        // An empty line is neither a section, nor a key, nor the last non-blank one:
+        // passed over at once, as a file can be millions of them.
+        if (line.textEnd == line.begin)
+            return true;
+        const QByteArrayView text = body.sliced(line.begin, line.textEnd - line.begin);
+        if (const auto name = sectionName(text)) {
+            if (inSection)
+                return false;  // the section ends here, and nothing after it matters
+            if (sameName(*name, section)) {
+                layout.sectionFound = inSection = true;
+                layout.insertAt = line.end;
+                layout.insertAfterUnbrokenLine = line.end == line.textEnd;
+            }
+        } else if (inSection && !trimmedBlanks(text).isEmpty()) {
+            layout.insertAt = line.end;
+            layout.insertAfterUnbrokenLine = line.end == line.textEnd;
+            if (const auto entry = keyLine(text)) {
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    if (!layout.keyLines[i] && sameName(entry->key, keys[i])) {
+                        layout.keyLines[i] = line;
+                        break;
+                    }
+                }
+            }
+        }
+        return true;
+    });
+    if (!layout.sectionFound) {
+        layout.insertAt = body.size();
+        layout.insertAfterUnbrokenLine = !body.isEmpty() && last.end == last.textEnd;
+    }
+    return layout;
+}
+
+QByteArrayView valueOf(QByteArrayView body, const LineSpan& line)
+{
+    const QByteArrayView value = keyLine(body.sliced(line.begin, line.textEnd - line.begin))->value;
+    return value.first(qMin(value.size(), ProfileFile::MaxValueLength));
+}
+
+struct FileBytes {
+    bool exists = false;
+    QByteArray bytes;
+    std::optional<ProfileFile::ReadError> error;
+};
+
+// The whole file, read once. Anything but a regular file is refused without
+// being opened for reading: a pipe would block, a device never end.
+FileBytes readRegularFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    FileBytes file;
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0) {
+        if (errno != ENOENT)
+            file.error = ProfileFile::ReadError{errno, 0};
+        return file;
+    }
+    file.exists = true;
+    if (S_ISDIR(status.st_mode)) {
+        file.error = ProfileFile::ReadError{EISDIR, S_IFDIR};
+        return file;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        file.error = ProfileFile::ReadError{0, unsigned(status.st_mode & S_IFMT)};
+        return file;
+    }
+    // Non-blocking and checked again once open: it may have been replaced by a pipe since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        file.error = ProfileFile::ReadError{errno, 0};
+        return file;
+    }
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        file.error = ProfileFile::ReadError{0, unsigned(status.st_mode & S_IFMT)};
+        ::close(fd);
+        return file;
+    }
+    // Sized once from the file's length, so that no copy is made on the way.
+    file.bytes.resize(qsizetype(status.st_size) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == file.bytes.size())
+            file.bytes.resize(filled + qMax<qsizetype>(filled / 2, 65536));  // it grew while being read
+        const ssize_t got = ::read(fd, file.bytes.data() + filled, size_t(file.bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
             continue;
-        size_t end = i + 1;
-        while (end < lines.size() && !sectionName(lines[end].text))
-            ++end;
-        return SectionRange{i, end};
+        if (got < 0) {
+            file.error = ProfileFile::ReadError{errno, 0};
+            file.bytes.clear();
+            break;
+        }
+        if (got == 0)
+            break;
+        filled += got;
     }
-    return std::nullopt;
-}
-
-std::optional<size_t> findKey(const std::vector<Line>& lines, SectionRange range, QByteArrayView key)
-{
-    for (size_t i = range.header + 1; i < range.end; ++i) {
-        const auto entry = keyLine(lines[i].text);
-        if (entry && sameName(entry->key, key))
-            return i;
-    }
-    return std::nullopt;
-}
-
-std::optional<QByteArray> readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    ::close(fd);
+    if (!file.error)
+        file.bytes.resize(filled);
+    return file;
 }
 
 }  // namespace
@@ -147,86 +245,109 @@ ProfileFile::ProfileFile(QString path)
 
 QByteArray ProfileFile::readString(QByteArrayView section, QByteArrayView key, const QByteArray& defaultValue) const
 {
-    if (!QFileInfo(m_path).isFile())
-        return defaultValue;
-    const std::optional<QByteArray> bytes = readWholeFile(m_path);
-    if (!bytes)
-        return defaultValue;
-    const std::vector<Line> lines = splitLines(QByteArrayView(*bytes).sliced(byteOrderMarkLength(*bytes)));
-    const auto range = findSection(lines, section);
-    if (!range)
-        return defaultValue;
-    const auto index = findKey(lines, *range, key);
-    if (!index)
-        return defaultValue;
-    const QByteArrayView value = keyLine(lines[*index].text)->value;
-    return value.first(qMin(value.size(), MaxValueLength)).toByteArray();
+    return readStrings(section, {key}).values.front().value_or(defaultValue);
+}
+
+ProfileFile::Values ProfileFile::readStrings(QByteArrayView section, const std::vector<QByteArrayView>& keys) const
+{
+    Values found;
+    found.values.resize(keys.size());
+    const FileBytes file = readRegularFile(m_path);
+    if (file.error) {
+        found.error = file.error;
+        return found;
+    }
+    const QByteArrayView body = QByteArrayView(file.bytes).sliced(byteOrderMarkLength(file.bytes));
+    const Layout layout = scan(body, section, keys);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (layout.keyLines[i])
+            found.values[i] = valueOf(body, *layout.keyLines[i]).toByteArray();
+    }
+    return found;
 }
 
 bool ProfileFile::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value) const
 {
-    if (value.contains('\n') || value.contains('\r'))
+    return writeStrings(section, {Entry{key, value}});
+}
+
+bool ProfileFile::writeStrings(QByteArrayView section, const std::vector<Entry>& entries) const
+{
+    if (entries.empty())
+        return true;  // as writing none of them one by one
+    for (const Entry& entry : entries) {
+        if (entry.value.contains('\n') || entry.value.contains('\r'))
+            return false;
+    }
+
+    const FileBytes old = readRegularFile(m_path);
+    if (old.error)
         return false;
 
-    QByteArray old;
-    const QFileInfo info(m_path);
-    if (info.exists()) {
-        if (!info.isFile())
-            return false;
-        const std::optional<QByteArray> bytes = readWholeFile(m_path);
-        if (!bytes)
-            return false;
-        old = *bytes;
+    const QByteArrayView byteOrderMark = QByteArrayView(old.bytes).first(byteOrderMarkLength(old.bytes));
+    const QByteArrayView body = QByteArrayView(old.bytes).sliced(byteOrderMark.size());
+    std::vector<QByteArrayView> keys;
+    for (const Entry& entry : entries)
+        keys.push_back(entry.key);
+    const Layout layout = scan(body, section, keys);
+
+    std::vector<QByteArray> lines;
+    for (const Entry& entry : entries) {
+        lines.push_back(entry.key.toByteArray() + '='
+                        + (needsQuotes(entry.value) ? '"' + entry.value.toByteArray() + '"' : entry.value.toByteArray()));
     }
 
-    const QByteArrayView byteOrderMark = QByteArrayView(old).first(byteOrderMarkLength(old));
-    std::vector<Line> lines = splitLines(QByteArrayView(old).sliced(byteOrderMark.size()));
-    const QByteArrayView newline = (!lines.empty() && !lines.front().lineBreak.isEmpty())
-        ? lines.front().lineBreak : QByteArrayView("\n");
-    const QByteArray entry = key.toByteArray() + '='
-        + (needsQuotes(value) ? '"' + value.toByteArray() + '"' : value.toByteArray());
-    const QByteArray header = '[' + section.toByteArray() + ']';
-
-    // New lines go after the section's last non-blank line, so that blank
-    // separators stay before the next section; a new section goes at the end.
-    std::vector<QByteArrayView> inserted;
-    size_t insertAt = lines.size();
-    if (const auto range = findSection(lines, section)) {
-        if (const auto index = findKey(lines, *range, key)) {
-            lines[*index].text = entry;
-        } else {
-            insertAt = range->header + 1;
-            for (size_t i = range->header + 1; i < range->end; ++i) {
-                if (!trimmedBlanks(lines[i].text).isEmpty())
-                    insertAt = i + 1;
-            }
-            inserted = {entry};
-        }
-    } else {
-        inserted = {header, entry};
+    // Keys already there are replaced in their lines, in the order they stand.
+    struct Replacement {
+        LineSpan line;
+        const QByteArray* text;
+    };
+    std::vector<Replacement> replacements;
+    std::vector<QByteArray> inserted;
+    if (!layout.sectionFound)
+        inserted.push_back('[' + section.toByteArray() + ']');
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (layout.keyLines[i])
+            replacements.push_back({*layout.keyLines[i], &lines[i]});
+        else
+            inserted.push_back(lines[i]);
     }
-    if (!inserted.empty() && insertAt > 0 && lines[insertAt - 1].lineBreak.isEmpty())
-        lines[insertAt - 1].lineBreak = newline;
-    for (QByteArrayView text : inserted)
-        lines.insert(lines.begin() + qsizetype(insertAt++), Line{text, newline});
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& a, const Replacement& b) { return a.line.begin < b.line.begin; });
     // A lone CR before a blank line ending in LF would read back as one CRLF
     // break, and that blank line would be gone.
-    if (!inserted.empty() && newline == QByteArrayView("\r") && insertAt < lines.size()
-        && lines[insertAt].text.isEmpty() && lines[insertAt].lineBreak.startsWith('\n'))
-        lines[insertAt - 1].lineBreak = QByteArrayView("\r\n");
-
-    QByteArray contents;
-    contents.reserve(old.size() + header.size() + entry.size() + 4);
-    contents.append(byteOrderMark);
-    for (const Line& line : lines)
-        contents.append(line.text).append(line.lineBreak);
+    const QByteArrayView insertedBreak
+        = layout.newline == QByteArrayView("\r") && layout.insertAt < body.size() && body[layout.insertAt] == '\n'
+        ? QByteArrayView("\r\n") : layout.newline;
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The new contents go out piece by piece from the old bytes, never as a
+    // second copy of the whole file in memory.
+    bool written = true;
+    const auto put = [&file, &written](QByteArrayView bytes) {
+        if (written && !bytes.isEmpty())
+            written = file.write(bytes.data(), bytes.size()) == bytes.size();
+    };
+    put(byteOrderMark);
+    qsizetype at = 0;
+    for (const Replacement& replacement : replacements) {
+        put(body.sliced(at, replacement.line.begin - at));
+        put(*replacement.text);
+        at = replacement.line.textEnd;
+    }
+    put(body.sliced(at, layout.insertAt - at));
+    if (!inserted.empty() && layout.insertAfterUnbrokenLine)
+        put(layout.newline);
+    for (const QByteArray& line : inserted) {
+        put(line);
+        put(insertedBreak);
+    }
+    put(body.sliced(layout.insertAt));
     // Flushed here: QSaveFile's commit() would rename a file whose buffered
     // write failed (a full disk) over the good one, and report success.
-    if (file.write(contents) != contents.size() || !file.flush()) {
+    if (!written || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTime>
 #include <QWidget>
 #include <functional>
 
@@ -26,6 +27,11 @@ public:
     // The program's own arguments after its name, taken before Qt removed
     // the options it knows (-style, -display, ...) from the command line.
     QStringList ProgramArguments;
+
+    // The local time of day the program was started at, read before anything
+    // else: a command-line clock time is past only if it was past then.
+    QTime startTime() const { return m_startTime; }
+    void setStartTime(QTime time) { m_startTime = time; }
 
     // Asks run() to end at once, before any window is shown or any event handled.
     void endBeforeRunning() { m_endBeforeRunning = true; }
@@ -89,6 +95,7 @@ private:
     void endAsClosing();
 
     QString m_title;
+    QTime m_startTime;
     QPointer<QWidget> m_mainWindow;
     bool m_minimizedToTaskbar = false;
     bool m_endBeforeRunning = false;

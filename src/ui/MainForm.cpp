@@ -257,8 +257,11 @@ void TMainForm::FormCreate()
     });
     m_alarm.setSettingsFileName(FileInFolders(m_folders, SettingsFileBaseName));
 
-    if (QFileInfo(state().SettingsFileName).isFile()) {
-        m_alarm.loadSettings();
+    const StartupSettings settings = m_alarm.loadSettings();
+    // Something there that cannot be read must not pass for defaults unsaid.
+    if (!settings.complaint.isEmpty())
+        m_application.showMessage(settings.complaint);
+    if (settings.found) {
         showSettingsInControls();
         if (ApplyCommandLine())
             ui.CaptionLabel->setText(PhotoCaption);
@@ -278,7 +281,7 @@ void TMainForm::FormCreate()
 // program is to end.
 bool TMainForm::ApplyCommandLine()
 {
-    const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now().time());
+    const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now().time(), m_application.startTime());
     if (!plan.goOn)
         return false;
     if (!plan.message.isEmpty())

@@ -93,13 +93,42 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QTime, now);
-        const CommandLinePlan plan = PlanCommandLine(arguments, now);
+        const CommandLinePlan plan = PlanCommandLine(arguments, now, now);
         QTEST(plan.goOn, "goOn");
         QTEST(plan.hour, "hour");
         QTEST(plan.minute, "minute");
         QTEST(plan.activity, "activity");
         QTEST(plan.pressStart, "pressStart");
         QTEST(plan.message, "message");
+    }
+
+    // A slow start (a big settings file) must not make a clock time count
+    // as passed: the check is against the moment the program was started.
+    // A time from now is still added to the time it is applied at.
+    void pastCheckUsesTheStartTime_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QTime>("startedAt");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<int>("minute");
+        QTest::newRow("0730c started before, applied after") << QStringList{"0730c", "電話"} << QTime(7, 29, 45)
+                                                             << QTime(7, 30, 4) << true << 30;
+        QTest::newRow("0730C started before, applied after") << QStringList{"0730C"} << QTime(7, 29, 59, 999)
+                                                             << QTime(7, 31) << true << 30;
+        QTest::newRow("0730c started after") << QStringList{"0730c"} << QTime(7, 30, 0, 1) << QTime(7, 30, 0, 1) << false << -1;
+        QTest::newRow("0030a from the time applied") << QStringList{"0030a"} << QTime(10, 4, 59) << QTime(10, 5, 1)
+                                                     << true << 35;
+    }
+
+    void pastCheckUsesTheStartTime()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QTime, startedAt);
+        QFETCH(QTime, now);
+        const CommandLinePlan plan = PlanCommandLine(arguments, now, startedAt);
+        QTEST(plan.goOn, "goOn");
+        QTEST(plan.minute, "minute");
     }
 
     void bannerMessage_data()
@@ -115,21 +144,21 @@ private Q_SLOTS:
     void bannerMessage()
     {
         QFETCH(QStringList, arguments);
-        QTEST(PlanCommandLine(arguments, QTime(7, 0)).banner, "banner");
+        QTEST(PlanCommandLine(arguments, QTime(7, 0), QTime(7, 0)).banner, "banner");
     }
 
     // Arguments from outside can be anything: no crash, and what is usable is used.
     void hostileArguments()
     {
         const QString huge(1 << 20, QLatin1Char('7'));
-        const CommandLinePlan longOne = PlanCommandLine({huge + QLatin1String("c"), huge, huge}, QTime(7, 0));
+        const CommandLinePlan longOne = PlanCommandLine({huge + QLatin1String("c"), huge, huge}, QTime(7, 0), QTime(7, 0));
         QCOMPARE(longOne.hour, -1);  // "77" is no hour
         QCOMPARE(longOne.banner.size(), huge.size() + 1);
-        const CommandLinePlan controls = PlanCommandLine({QStringLiteral("07\n\x01\x7f" "c"), QString(QChar(0)) + QStringLiteral("電話")}, QTime(7, 0));
+        const CommandLinePlan controls = PlanCommandLine({QStringLiteral("07\n\x01\x7f" "c"), QString(QChar(0)) + QStringLiteral("電話")}, QTime(7, 0), QTime(7, 0));
         QCOMPARE(controls.hour, 7);
         QCOMPARE(controls.minute, -1);
         QCOMPARE(controls.activity, 0);
-        const CommandLinePlan replaced = PlanCommandLine({QString::fromUtf8("07\xff\xfe" "c"), QString::fromUtf8("\xe9\x9b")}, QTime(7, 0));
+        const CommandLinePlan replaced = PlanCommandLine({QString::fromUtf8("07\xff\xfe" "c"), QString::fromUtf8("\xe9\x9b")}, QTime(7, 0), QTime(7, 0));
         QCOMPARE(replaced.hour, 7);
         QCOMPARE(replaced.activity, 0);
     }

@@ -14,6 +14,10 @@
 
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestSettings : public QObject {
@@ -233,6 +237,72 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{SettingsFileBaseName});
     }
 
+    // Something at the settings file's place that cannot be read is said to
+    // be so, with the path and the reason, and changes no field; nothing
+    // there is a first run and no complaint. A pipe is never opened, so
+    // nothing waits for a writer.
+    void unreadableFileSaysWhyAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing there") << QStringLiteral("missing") << false << QString();
+        QTest::newRow("empty file") << QStringLiteral("empty") << true << QString();
+        QTest::newRow("directory") << QStringLiteral("directory") << false << QString::fromLocal8Bit(std::strerror(EISDIR));
+        QTest::newRow("named pipe") << QStringLiteral("fifo") << false << QStringLiteral("名前付きパイプ");
+        QTest::newRow("link to itself") << QStringLiteral("loop") << false << QString::fromLocal8Bit(std::strerror(ELOOP));
+        QTest::newRow("file without read permission") << QStringLiteral("no permission") << true
+                                                      << QString::fromLocal8Bit(std::strerror(EACCES));
+    }
+
+    void unreadableFileSaysWhyAndChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, found);
+        QFETCH(QString, reason);
+        const QByteArray name = QFile::encodeName(m_state.SettingsFileName);
+        if (kind == QLatin1String("empty"))
+            writeFile("");
+        else if (kind == QLatin1String("directory"))
+            QVERIFY(QDir().mkdir(m_state.SettingsFileName));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        else if (kind == QLatin1String("loop"))
+            QCOMPARE(::symlink(name.constData(), name.constData()), 0);
+        else if (kind == QLatin1String("no permission"))
+            writeFile("[TAPBELL]\nBEEPS=20\n");
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        if (kind == QLatin1String("no permission"))
+            QVERIFY(QFile::setPermissions(m_state.SettingsFileName, {}));
+        // Root reads any file, so the load runs as nobody for a while.
+        const bool asNobody = ::geteuid() == 0;
+        if (asNobody)
+            QCOMPARE(::seteuid(65534), 0);
+        AlarmState state = m_state;
+        const StartupSettings startup = LoadStartupSettings(state);
+        if (asNobody)
+            QCOMPARE(::seteuid(0), 0);
+
+        QCOMPARE(startup.found, found);
+        if (reason.isEmpty()) {
+            QCOMPARE(startup.complaint, QString());
+        } else {
+            QVERIFY2(startup.complaint.contains(m_state.SettingsFileName), qPrintable(startup.complaint));
+            QVERIFY2(startup.complaint.contains(reason), qPrintable(startup.complaint));
+            QCOMPARE(state.BeepCount, 10);
+            QVERIFY2(!SettingsMatchFile(AlarmState(state), 0) || kind == QLatin1String("missing"),
+                     "a file that cannot be read never matches");
+        }
+        if (kind == QLatin1String("empty"))
+            QCOMPARE(state.BeepCount, 5);
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY2(!SaveSettings(state, 0), "a pipe is never written");
+            QFileInfo fifo(m_state.SettingsFileName);
+            QVERIFY(!fifo.isFile() && fifo.exists());
+        }
+    }
+
     void matchFile()
     {
         QVERIFY2(!SettingsMatchFile(m_state, 0), "without a file BEEPS reads 5, not 10");
@@ -393,6 +463,8 @@ private Q_SLOTS:
             QCOMPARE(FileInFolders({m_dir.path() + QLatin1Char('/')}, SettingsFileBaseName), m_state.SettingsFileName);
             leftovers = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
             QVERIFY(leftovers.removeAll(SettingsFileBaseName) == 1);
+            // The lock that saves take turns by, made by the first of them.
+            leftovers.removeAll(SettingsFileBaseName + QStringLiteral(".lock"));
             for (const QString& name : std::as_const(leftovers))
                 QVERIFY2(leftoverName.match(name).hasMatch(), qPrintable(name));
         }
@@ -400,6 +472,55 @@ private Q_SLOTS:
               intact, Rounds, qlonglong(leftovers.size()), qPrintable(leftovers.join(QLatin1Char(' '))));
         QVERIFY2(keysSaved == 7, "the saves never got through all seven keys: the kills prove little");
         QVERIFY2(intact == Rounds, firstBroken.constData());
+    }
+
+    // Two copies saving at the same moment leave one copy's settings or the
+    // other's, every key of it: never a mix, never a key lost.
+    void simultaneousSavesNeverMix()
+    {
+        constexpr int Rounds = 200;
+        QByteArray whole[2];
+        for (int set = 0; set < 2; ++set) {
+            whole[set] = NotesBeforeTheSettings + "[TAPBELL]\n";
+            for (const SavedKey& key : savedKeyOrder())
+                whole[set] += key.name + '=' + (set == 0 ? key.first : key.second) + '\n';
+        }
+        int won[2] = {0, 0};
+        QByteArray firstMixed;
+        for (int round = 0; round < Rounds; ++round) {
+            writeFile(NotesBeforeTheSettings);
+            QProcess savers[2];
+            for (int i = 0; i < 2; ++i) {
+                savers[i].start(QStringLiteral(SAVE_LOOP_PATH),
+                                {QStringLiteral("--when-told"), QLatin1String(i == 0 ? "first" : "second"),
+                                 m_state.SettingsFileName});
+            }
+            for (QProcess& saver : savers)
+                QVERIFY2(saver.waitForReadyRead(10000), "a saver never got ready");
+            // Both are told within a few microseconds; a save takes milliseconds.
+            for (QProcess& saver : savers) {
+                saver.write("g");
+                QVERIFY(saver.waitForBytesWritten(1000));
+            }
+            for (QProcess& saver : savers) {
+                QVERIFY(saver.waitForFinished(10000));
+                QCOMPARE(saver.exitStatus(), QProcess::NormalExit);
+                QCOMPARE(saver.exitCode(), 0);
+            }
+            const QByteArray bytes = fileBytes();
+            if (bytes == whole[0])
+                ++won[0];
+            else if (bytes == whole[1])
+                ++won[1];
+            else if (firstMixed.isEmpty())
+                firstMixed = "round " + QByteArray::number(round) + ":\n" + bytes;
+        }
+        qInfo("of %d rounds of two simultaneous saves: %d ended with the first copy's settings, %d with the second's",
+              Rounds, won[0], won[1]);
+        QVERIFY2(won[0] + won[1] == Rounds, firstMixed.constData());
+        QStringList names = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeAll(SettingsFileBaseName + QStringLiteral(".lock"));
+        QCOMPARE(names, QStringList{SettingsFileBaseName});
     }
 
     void leftoverSaveIsNeverRead()
@@ -451,7 +572,7 @@ private Q_SLOTS:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
         };
         QCOMPARE(contents(report + QStringLiteral(".free")), QByteArray("0\n"));
-        QCOMPARE(contents(report + QStringLiteral(".listing")), QByteArray("Tapbell.Ini\nfiller\n"));
+        QCOMPARE(contents(report + QStringLiteral(".listing")), QByteArray("Tapbell.Ini\nTapbell.Ini.lock\nfiller\n"));
         // QSaveFile keeps the bytes in its buffer until commit(), whose failing
         // flush Qt 6.4 overlooks: the save must flush, and fail, before that.
         QCOMPARE(run.exitCode(), 1);

@@ -520,7 +520,7 @@ class FullDiskTest(FaultTestCase):
 
         with open(os.path.join(directory, "Tapbell.Ini"), "rb") as f:
             self.assertEqual(f.read(), ini, "the settings file changed")
-        self.assertEqual(sorted(os.listdir(directory)), ["Tapbell.Ini", "filler", "tapbell"])
+        self.assertEqual(sorted(os.listdir(directory)), ["Tapbell.Ini", "Tapbell.Ini.lock", "filler", "tapbell"])
         d.close_box(main)
         self.assertEqual(run.wait_exit(5), 0, run.output())
 

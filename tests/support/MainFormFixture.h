@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct CountingBeeper : Beeper {
     int beeps = 0;
@@ -124,6 +125,24 @@ inline void answerNextBox(SeenBox& seen, const QString& answer, const QWidget* m
     });
 }
 
+// Answers OK to as many message boxes as `seen` holds, opening one after the
+// other, and notes what each showed.
+inline void answerBoxesInTurn(std::vector<SeenBox>& seen, size_t from = 0)
+{
+    if (from == seen.size())
+        return;
+    whenNextBoxOpens([&seen, from](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (!box)
+            return;
+        seen[from].opened = true;
+        seen[from].title = box->windowTitle();
+        seen[from].text = box->text();
+        answerBoxesInTurn(seen, from + 1);
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
 // Test classes derive from it and add Q_OBJECT themselves.
 class MainFormFixture : public QObject {
 protected:
@@ -134,6 +153,7 @@ protected:
     CountingBeeper m_beeper;
     FakeClock m_clock;
     ManualTicker m_alarmTimer;
+    QTime m_startedAt;  // when the program started; unset: at m_clock's time
     std::unique_ptr<TMainForm> m_form;
     std::unique_ptr<TInfoDlg> m_infoDlg;
     std::unique_ptr<TMsgForm> m_msgForm;
@@ -170,12 +190,14 @@ protected:
         m_beeper.cancels = 0;
         m_clock.date = QDate(2026, 12, 15);
         m_clock.time = QTime(12, 0);
+        m_startedAt = QTime();
         m_application.setTitle(QStringLiteral("Tapbell"));
         m_application.ShowMainWindowAtStart = true;
     }
 
     void createForm()
     {
+        m_application.setStartTime(m_startedAt.isValid() ? m_startedAt : m_clock.time);
         m_form = std::make_unique<TMainForm>(m_application, m_alarm, programDirectory(), m_beeper, m_clock, m_alarmTimer);
         m_infoDlg = std::make_unique<TInfoDlg>();
         m_msgForm = std::make_unique<TMsgForm>();

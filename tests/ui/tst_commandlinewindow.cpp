@@ -51,6 +51,17 @@ private Q_SLOTS:
         QVERIFY(!text("CaptionLabel").isEmpty());
     }
 
+    // Started before the minute, applied after it by a slow start (a big
+    // settings file): the alarm is still set and started.
+    void slowStartKeepsTheAlarm()
+    {
+        m_startedAt = QTime(7, 29, 45);
+        startWith({"0730c", "電話"}, QTime(7, 30, 4));
+        QVERIFY(state().AlarmArmed);
+        QCOMPARE(state().AlarmHour, QStringLiteral("07"));
+        QCOMPARE(state().AlarmMinute, QStringLiteral("30"));
+    }
+
     void pastClockTimeEndsTheProgram()
     {
         startWith({"0730c", "電話"}, QTime(7, 30, 0, 500));

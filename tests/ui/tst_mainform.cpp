@@ -19,6 +19,12 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 class TestMainForm : public MainFormFixture {
     Q_OBJECT
 
@@ -59,14 +65,71 @@ private Q_SLOTS:
         QVERIFY2(QDir(programDirectory()).isEmpty(), "the first run creates no settings file");
     }
 
-    void directoryNamedLikeTheSettingsIsAFirstRun()
+    // Something named like the settings file that cannot be read is said to
+    // be so, once, naming the file and the reason, and never passes for the
+    // defaults unsaid; then the start goes on as it would (a directory or a
+    // pipe is no settings file: the first run). Nothing there is replaced, and
+    // a pipe never holds up the start.
+    void unreadableSettingsAreToldOnce_data()
     {
-        QVERIFY(QDir().mkdir(programDirectory() + QStringLiteral("Tapbell.Ini")));
-        SeenBox seen;
-        answerNextBox(seen, QStringLiteral("OK"));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("firstRun");
+        QTest::newRow("directory") << QStringLiteral("directory") << QString::fromLocal8Bit(std::strerror(EISDIR)) << true;
+        QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("名前付きパイプ") << true;
+        QTest::newRow("file without read permission") << QStringLiteral("no permission")
+                                                      << QString::fromLocal8Bit(std::strerror(EACCES)) << false;
+    }
+
+    void unreadableSettingsAreToldOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QFETCH(bool, firstRun);
+        const QByteArray name = QFile::encodeName(settingsPath());
+        const QByteArray contents = "[TAPBELL]\nALARM=1\nBEEPS=20\n";
+        if (kind == QLatin1String("directory"))
+            QVERIFY(QDir().mkdir(settingsPath()));
+        else if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        else
+            writeSettings(contents);
+        m_application.ProgramArguments = {QStringLiteral("1300C"), QStringLiteral("電話")};
+        std::vector<SeenBox> seen(firstRun ? 2 : 1);
+        answerBoxesInTurn(seen);
+        if (kind == QLatin1String("no permission")) {
+            QVERIFY(QFile::setPermissions(m_programDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                    | QFile::ReadGroup | QFile::ExeGroup
+                                                                    | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(settingsPath(), {}));
+        }
+        // Root reads any file: the window is made as nobody, who may not.
+        const bool asNobody = kind == QLatin1String("no permission") && ::geteuid() == 0;
+        if (asNobody)
+            QCOMPARE(::seteuid(65534), 0);
         createForm();
-        QCOMPARE(seen.title, QStringLiteral("Tapbell"));
-        QVERIFY(control("InitPanel")->isHidden());
+        if (asNobody)
+            QCOMPARE(::seteuid(0), 0);
+
+        QVERIFY(seen.front().opened);
+        QCOMPARE(seen.front().title, QStringLiteral("Tapbell"));
+        QVERIFY2(seen.front().text.contains(settingsPath()), qPrintable(seen.front().text));
+        QVERIFY2(seen.front().text.contains(reason), qPrintable(seen.front().text));
+        QVERIFY(seen.back().opened);
+        if (firstRun)
+            QVERIFY(seen.back().text.startsWith(QStringLiteral("最初に「動作設定」をしてください")));
+        QCOMPARE(control("InitPanel")->isHidden(), firstRun);
+        QCOMPARE(state().BeepCount, 10);
+        QCOMPARE(state().SoundMode, 0);
+        QCOMPARE(state().AlarmHour, firstRun ? UnsetMarker : QStringLiteral("13"));
+
+        const QFileInfo after(settingsPath());
+        if (kind == QLatin1String("directory"))
+            QVERIFY(after.isDir());
+        else if (kind == QLatin1String("fifo"))
+            QVERIFY(!after.isFile() && after.exists());
+        else
+            QCOMPARE(settingsBytes(), contents);
     }
 
     void settingsReachStateAndControls_data()
