@@ -75,6 +75,21 @@ public:
         m_wake.notify_one();
     }
 
+    bool finish(std::chrono::milliseconds deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_started)
+            return false;
+        m_jobs.push_back([this] {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+            m_done.notify_all();
+        });
+        m_wake.notify_one();
+        m_done.wait_for(lock, deadline, [this] { return m_finished; });
+        return true;
+    }
+
 private:
     void run()
     {
@@ -93,17 +108,20 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_done;
     std::deque<std::function<void()>> m_jobs;
     bool m_started = false;
+    bool m_finished = false;
 };
 
 // Device closes handed to threads of their own that have not returned yet.
 std::atomic<int> closesUnderWay{0};
 
+std::atomic<bool> givenUp{false};
+
 void reportGivenUp()
 {
-    static std::atomic<bool> reported{false};
-    if (reported.exchange(true))
+    if (givenUp.exchange(true))
         return;
     std::fputs("tapbell: the sound output stopped taking sound and did not close within a second; "
                "it was left behind, and the next sound opens another\n", stderr);
@@ -230,6 +248,11 @@ extern "C" __attribute__((visibility("default"))) void SDL_CloseAudioDevice(SDL_
     std::unique_lock lock(closing->mutex);
     if (!closing->done.wait_for(lock, CloseDeadline, [&closing] { return closing->closed; }))
         reportGivenUp();
+}
+
+bool FinishSoundThread(int deadlineMs)
+{
+    return SoundThread::instance().finish(std::chrono::milliseconds(deadlineMs));
 }
 
 void RunOnSoundThread(std::function<void()> job)

@@ -64,6 +64,13 @@ private:
     AudioOutputClaim m_claim;
 };
 
+// At the program's end: waits up to `deadlineMs` for the jobs handed to the
+// sound thread (the last close, for one) and says whether it ever ran. An
+// output that stopped taking sound may hold a lock or a stdio buffer that
+// the C library's exit would wait on for good, so after any sound the
+// program ends without that clean-up.
+bool FinishSoundThread(int deadlineMs);
+
 // What the sound output tells the program of itself.
 class AudioOutputReports : public QObject {
     Q_OBJECT
