@@ -85,7 +85,6 @@ void MediaPlayer::Open()
     if (kind == DeviceKind::None)
         throw MediaError("no device plays this kind of file");
     m_midi = kind == DeviceKind::Midi;
-    m_state = State::Opening;
     // The settings keep a name's bytes as they were read; these are them.
     const QByteArray path = PathToBytes(FileName);
     const bool midi = m_midi;
@@ -105,6 +104,7 @@ void MediaPlayer::Open()
     } catch (const std::system_error&) {
         throw MediaError("no thread to read the file");
     }
+    m_state = State::Opening;
     m_readDeadline.start();
     m_output.request([this](bool opened) { outputAnswered(opened); });
 }

@@ -58,11 +58,9 @@ Q_SIGNALS:
     // output did not open. Nothing is open any more.
     void Failed();
 
-public:
-    struct Music;  // what the sound thread holds for this player
-
 private:
     enum class State { Closed, Opening, Open };
+    struct Music;  // what the sound thread holds for this player
 
     void fileRead(quint64 opening, bool read, const QByteArray& bytes);
     void outputAnswered(bool opened);

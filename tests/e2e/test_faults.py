@@ -95,6 +95,13 @@ exec "$@"
 """, "tmpfs-wrapper"]
 
 
+def heard(run):
+    """Whether the capture holds sound louder than silence. Opening the
+    output alone (as the check at the start does) writes only silence."""
+    samples = harness.read_capture(run.capture_path)
+    return len(samples) > 0 and max(map(abs, samples)) > 2000
+
+
 def file_size(path):
     try:
         return os.path.getsize(path)
@@ -491,11 +498,6 @@ class HostileFileTest(FaultTestCase):
                 f.write(header)
             os.truncate(path, 2 ** 31)
 
-    @staticmethod
-    def heard(run):
-        samples = harness.read_capture(run.capture_path)
-        return len(samples) > 0 and max(map(abs, samples)) > 2000
-
     def ring_with(self, role, kind):
         d = self.desktop
         place = tempfile.mkdtemp(prefix="hostile-", dir=d.tmp)
@@ -520,7 +522,7 @@ class HostileFileTest(FaultTestCase):
         minute = launched + SECONDS_TO_ALARM
         late = self.wait_alarm_window(run, main, minute)
         self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
-        harness.wait_until(lambda: self.heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,
+        harness.wait_until(lambda: heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,
                            what="the alarm's sound")
         sounded = time.monotonic() - minute
         self.assertLessEqual(sounded, 2.0, "the alarm's sound came late")
@@ -580,7 +582,7 @@ class ClockChangeTest(FaultTestCase):
     def assert_not_fired(self, run, main, what):
         self.assertTrue(run.alive(), run.output())
         self.assertFalse(self.headline_shows(main), f"the alarm fired {what}")
-        self.assertIsNone(run.capture_size(), f"a sound started {what}")
+        self.assertFalse(heard(run), f"a sound started {what}")
 
     def assert_fires_once_at(self, run, main, clock, epoch):
         """The alarm window comes at `epoch` on the clock, neither early nor
