@@ -1,5 +1,6 @@
 #include "Alarm.h"
 #include "Application.h"
+#include "AudioOutput.h"
 #include "Beeper.h"
 #include "Clock.h"
 #include "InfoDialog.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -115,5 +117,13 @@ int main(int argc, char** argv)
     TIntDlg IntDlg;
     MainForm.setBoxes(&InfoDlg, &MsgForm, &IntDlg);
 
-    return application.run();
+    const int status = application.run();
+    // The C library's exit flushes every open file, and a file that a hung
+    // sound output is stuck writing to would keep it waiting for good.
+    if (FinishSoundThread(300)) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -2,15 +2,23 @@
 
 #include "SoundLibrary.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMetaObject>
-#include <QObject>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
 
@@ -19,6 +27,109 @@ namespace {
 // A short buffer keeps the time from "play" to sound low (about 12 ms).
 constexpr int SampleRate = 44100;
 constexpr int BufferFrames = 512;
+// A device that has not closed after this long has stopped taking sound.
+constexpr auto CloseDeadline = std::chrono::seconds(1);
+
+// Where answers for the GUI thread are delivered, whichever thread asks
+// first. Never destroyed: a job may answer after everything else has gone.
+QObject& guiContext()
+{
+    static QObject* const context = [] {
+        auto* object = new QObject;
+        object->moveToThread(QCoreApplication::instance()->thread());
+        return object;
+    }();
+    return *context;
+}
+
+// The signals are the GUI thread's to take, and a slow open() or write()
+// must not be cut short by one. Threads started from here inherit this.
+void blockSignals()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+class SoundThread {
+public:
+    // Never destroyed: its thread may be inside a call when the program ends.
+    static SoundThread& instance()
+    {
+        static SoundThread* const thread = new SoundThread;
+        return *thread;
+    }
+
+    void post(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_started) {
+            try {
+                std::thread([this] { run(); }).detach();
+            } catch (const std::system_error&) {
+                return;  // no thread to be had: no sound, and nobody waits for it
+            }
+            m_started = true;
+        }
+        m_jobs.push_back(std::move(job));
+        m_wake.notify_one();
+    }
+
+    bool finish(std::chrono::milliseconds deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_started)
+            return false;
+        m_jobs.push_back([this] {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+            m_done.notify_all();
+        });
+        m_wake.notify_one();
+        m_done.wait_for(lock, deadline, [this] { return m_finished; });
+        return true;
+    }
+
+private:
+    void run()
+    {
+        blockSignals();
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_started = false;
+    bool m_finished = false;
+};
+
+// Device closes handed to threads of their own that have not returned yet.
+std::atomic<int> closesUnderWay{0};
+
+std::atomic<bool> givenUp{false};
+
+void reportGivenUp()
+{
+    if (givenUp.exchange(true))
+        return;
+    std::fputs("tapbell: the sound output stopped taking sound and did not close within a second; "
+               "it was left behind, and the next sound opens another\n", stderr);
+    AnswerOnGuiThread([] {
+        Q_EMIT AudioOutputReports::instance().givenUp(
+            QStringLiteral("サウンド出力が応答しなくなったので、切り離しました．"));
+    });
+}
 
 void ignoreSynthLog(int, const char*, void*) {}
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -31,8 +142,8 @@ void prepareOnce(const SoundLibrary& sound)
     prepared = true;
     // SIGINT and SIGTERM must still end the program.
     sound.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Without a sound card ALSA explains at length on stderr; the alarm is
-    // silent then, and nothing needs saying.
+    // Without a sound card ALSA explains at length on stderr; the user is
+    // told in the program's own words.
     if (sound.SetAlsaErrorHandler)
         sound.SetAlsaErrorHandler(ignoreAlsaError);
     // The MIDI synthesiser reports every soundfont detail on stderr.
@@ -42,24 +153,37 @@ void prepareOnce(const SoundLibrary& sound)
     }
 }
 
-// Runs on the opening thread, which is the only one touching the library
-// until its answer has reached the GUI thread.
-bool openOutput()
-{
-    // The signals are the GUI thread's to take, and a slow open() must not
-    // be cut short by one.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+// On the sound thread only.
+bool audioStarted = false;
 
+// SDL's audio is stopped once nothing is open, but never while a close
+// still waits in a stuck device: stopping would wait for that one too.
+void stopAudioWhenIdle()
+{
+    if (audioStarted && closesUnderWay == 0) {
+        Sound()->QuitSubSystem(SDL_INIT_AUDIO);
+        audioStarted = false;
+    }
+}
+
+bool openOutput(QString& failure)
+{
     const SoundLibrary* sound = Sound();
-    if (!sound)
+    if (!sound) {
+        failure = QStringLiteral("サウンドライブラリを読み込めません: ") + QString::fromLocal8Bit(SoundLibraryProblem());
         return false;
+    }
     prepareOnce(*sound);
-    if (sound->InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return false;
+    if (!audioStarted) {
+        if (sound->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            failure = QStringLiteral("サウンド出力がありません: ") + QString::fromLocal8Bit(sound->GetError());
+            return false;
+        }
+        audioStarted = true;
+    }
     if (sound->OpenAudio(SampleRate, MIX_DEFAULT_FORMAT, 2, BufferFrames) != 0) {
-        sound->QuitSubSystem(SDL_INIT_AUDIO);
+        failure = QStringLiteral("サウンド出力を開けません: ") + QString::fromLocal8Bit(sound->GetError());
+        stopAudioWhenIdle();
         return false;
     }
     return true;
@@ -68,20 +192,90 @@ bool openOutput()
 void closeOutput()
 {
     Sound()->CloseAudio();
-    Sound()->QuitSubSystem(SDL_INIT_AUDIO);
+    stopAudioWhenIdle();
     // A MIDI playback loads a soundfont of several megabytes; without this
     // the freed pages would stay with the idle program.
     malloc_trim(0);
 }
 
+template <typename Function>
+Function realSdlFunction(const char* name)
+{
+    void* const library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    return library ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+}
+
 }  // namespace
+
+// The mixer closes its output with this call, which waits for SDL's audio
+// thread to end; an output that stopped taking data (a hung sound server)
+// keeps that thread in write() for good, and the mixer's own state with it,
+// so no other output could open. Exported from the program, this stands in
+// for SDL's: the device is paused (no more mixing into the mixer's state),
+// its close goes to a thread of its own and is waited for a second. A close
+// still stuck then is left to itself, a thread and one of SDL's device slots
+// lost on purpose; the mixer goes on as if it had closed and the next sound
+// opens a new device beside the stuck one.
+extern "C" __attribute__((visibility("default"))) void SDL_CloseAudioDevice(SDL_AudioDeviceID device)
+{
+    using Close = void (*)(SDL_AudioDeviceID);
+    using Pause = void (*)(SDL_AudioDeviceID, int);
+    static const Close close = realSdlFunction<Close>("SDL_CloseAudioDevice");
+    static const Pause pause = realSdlFunction<Pause>("SDL_PauseAudioDevice");
+    if (!close || !pause)
+        return;
+    pause(device, 1);
+    struct Closing {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool closed = false;
+    };
+    const auto closing = std::make_shared<Closing>();
+    ++closesUnderWay;
+    try {
+        std::thread([device, closing] {
+            close(device);
+            --closesUnderWay;
+            const std::lock_guard lock(closing->mutex);
+            closing->closed = true;
+            closing->done.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        --closesUnderWay;
+        close(device);
+        return;
+    }
+    std::unique_lock lock(closing->mutex);
+    if (!closing->done.wait_for(lock, CloseDeadline, [&closing] { return closing->closed; }))
+        reportGivenUp();
+}
+
+bool FinishSoundThread(int deadlineMs)
+{
+    return SoundThread::instance().finish(std::chrono::milliseconds(deadlineMs));
+}
+
+void RunOnSoundThread(std::function<void()> job)
+{
+    guiContext();
+    SoundThread::instance().post(std::move(job));
+}
+
+void AnswerOnGuiThread(std::function<void()> answer)
+{
+    QMetaObject::invokeMethod(&guiContext(), std::move(answer), Qt::QueuedConnection);
+}
+
+AudioOutputReports& AudioOutputReports::instance()
+{
+    static AudioOutputReports* const reports = new AudioOutputReports;
+    return *reports;
+}
 
 // The one output and the claims on it, on the GUI thread. At most one
 // opening runs at a time; claims that ask meanwhile wait for its answer.
 class AudioOutputOpener {
 public:
-    // Never destroyed: an opening still waiting in the device when the
-    // program ends may yet report here.
     static AudioOutputOpener& instance()
     {
         static AudioOutputOpener* const opener = new AudioOutputOpener;
@@ -99,7 +293,7 @@ public:
         m_waiting.removeOne(claim);
         m_answering.removeOne(claim);
         if (std::exchange(claim->m_held, false) && --m_holders == 0 && m_state == State::Open) {
-            closeOutput();
+            RunOnSoundThread(closeOutput);
             m_state = State::Closed;
         }
     }
@@ -108,6 +302,8 @@ public:
     {
         return m_waiting.contains(claim) || m_answering.contains(claim);
     }
+
+    QString lastFailure() const { return m_lastFailure; }
 
 private:
     enum class State { Closed, Opening, Open };
@@ -123,40 +319,35 @@ private:
             // Answered from the event loop all the same, so that a caller
             // never sees its answer before request() has returned.
             if (!std::exchange(m_answerPosted, true)) {
-                QMetaObject::invokeMethod(&m_context, [this] {
+                AnswerOnGuiThread([this] {
                     m_answerPosted = false;
                     if (m_state == State::Open)
                         answerWaiting(true);
                     else
                         serve();
-                }, Qt::QueuedConnection);
+                });
             }
             break;
         case State::Closed:
             m_state = State::Opening;
-            try {
-                std::thread([this] { answerFromEventLoop(openOutput()); })
-                    .detach();  // never joined: a device may keep it waiting past the program's end
-            } catch (const std::system_error&) {
-                answerFromEventLoop(false);  // no thread to be had
-            }
+            RunOnSoundThread([this] {
+                QString failure;
+                const bool opened = openOutput(failure);
+                AnswerOnGuiThread([this, opened, failure] { openingEnded(opened, failure); });
+            });
             break;
         }
     }
 
-    // Safe from any thread.
-    void answerFromEventLoop(bool opened)
-    {
-        QMetaObject::invokeMethod(&m_context, [this, opened] { openingEnded(opened); }, Qt::QueuedConnection);
-    }
-
-    void openingEnded(bool opened)
+    void openingEnded(bool opened, const QString& failure)
     {
         m_state = opened ? State::Open : State::Closed;
+        if (!opened)
+            m_lastFailure = failure;
         answerWaiting(opened);
         if (m_state == State::Open && m_holders == 0) {
             // Everyone who asked gave up while it opened.
-            closeOutput();
+            RunOnSoundThread(closeOutput);
             m_state = State::Closed;
         }
         serve();  // whoever asked again while being answered
@@ -181,10 +372,10 @@ private:
         }
     }
 
-    QObject m_context;  // where the openings' answers are delivered
     State m_state = State::Closed;
     int m_holders = 0;
     bool m_answerPosted = false;
+    QString m_lastFailure;
     QList<AudioOutputClaim*> m_waiting;    // asked, not answered yet
     QList<AudioOutputClaim*> m_answering;  // answered, not told yet
 };
@@ -209,4 +400,17 @@ bool AudioOutputClaim::isPending() const
 void AudioOutputClaim::release()
 {
     AudioOutputOpener::instance().remove(this);
+}
+
+QString AudioOutputClaim::lastFailure()
+{
+    return AudioOutputOpener::instance().lastFailure();
+}
+
+void AudioOutputCheck::start(std::function<void(const QString& failure)> answered)
+{
+    m_claim.request([this, answered = std::move(answered)](bool opened) {
+        m_claim.release();
+        answered(opened ? QString() : AudioOutputClaim::lastFailure());
+    });
 }

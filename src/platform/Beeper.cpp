@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <utility>
 #include <numbers>
 
 namespace {
@@ -52,7 +53,13 @@ QByteArray toneWave()
 
 }  // namespace
 
+// On the sound thread only.
+struct SystemBeeper::Tone {
+    Mix_Chunk* chunk = nullptr;
+};
+
 SystemBeeper::SystemBeeper()
+    : m_tone(std::make_shared<Tone>())
 {
     m_releaseTimer.setSingleShot(true);
     m_releaseTimer.setInterval(ReleaseAfterMilliseconds);
@@ -66,7 +73,7 @@ SystemBeeper::~SystemBeeper()
 
 void SystemBeeper::beep()
 {
-    if (m_tone)
+    if (m_toneLoaded)
         playTone();
     else if (!m_output.isPending())
         m_output.request([this](bool opened) { outputAnswered(opened); });
@@ -83,29 +90,36 @@ void SystemBeeper::outputAnswered(bool opened)
 {
     if (!opened)
         return;
-    static const QByteArray wave = toneWave();
-    const SoundLibrary& sound = *Sound();
-    m_tone = sound.LoadWAV_RW(sound.RWFromConstMem(wave.constData(), int(wave.size())), 1);
-    if (!m_tone) {
-        m_output.release();
-        return;
-    }
+    RunOnSoundThread([tone = m_tone] {
+        static const QByteArray wave = toneWave();
+        const SoundLibrary& sound = *Sound();
+        tone->chunk = sound.LoadWAV_RW(sound.RWFromConstMem(wave.constData(), int(wave.size())), 1);
+    });
+    m_toneLoaded = true;
     playTone();
 }
 
 void SystemBeeper::playTone()
 {
-    Sound()->PlayChannelTimed(-1, m_tone, 0, -1);
+    RunOnSoundThread([tone = m_tone] {
+        if (tone->chunk)
+            Sound()->PlayChannelTimed(-1, tone->chunk, 0, -1);
+    });
     m_releaseTimer.start();
 }
 
+// Handed over before the output's release, so it runs before the close.
 void SystemBeeper::releaseOutput()
 {
     m_releaseTimer.stop();
-    if (m_tone) {
-        Sound()->HaltChannel(-1);
-        Sound()->FreeChunk(m_tone);
-        m_tone = nullptr;
+    if (std::exchange(m_toneLoaded, false)) {
+        RunOnSoundThread([tone = m_tone] {
+            if (!tone->chunk)
+                return;
+            Sound()->HaltChannel(-1);
+            Sound()->FreeChunk(tone->chunk);
+            tone->chunk = nullptr;
+        });
     }
     m_output.release();
 }

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
-struct Mix_Chunk;
+#include <memory>
 
 // The system beep: one short tone that returns at once.
 class Beeper {
@@ -36,7 +36,10 @@ private:
     void playTone();
     void releaseOutput();
 
+    struct Tone;  // what the sound thread holds
+
     AudioOutputClaim m_output;
-    Mix_Chunk* m_tone = nullptr;
+    std::shared_ptr<Tone> m_tone;
+    bool m_toneLoaded = false;
     QTimer m_releaseTimer;
 };

@@ -1,17 +1,16 @@
 #include "MediaPlayer.h"
 
+#include "RegularFile.h"
 #include "SoundLibrary.h"
 #include "../core/PathText.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
+#include <QPointer>
 
 #include <atomic>
+#include <system_error>
+#include <thread>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,34 +26,50 @@ DeviceKind deviceFor(const QString& fileName)
     return DeviceKind::None;
 }
 
+// Read whole into memory, so that nothing reads a file while the sound plays.
+// Six minutes of CD sound; MIDI files are far smaller, and the synthesiser
+// parses one whole inside the output's callback.
+constexpr qint64 WaveSizeLimit = 64 * 1024 * 1024;
+constexpr qint64 MidiSizeLimit = 8 * 1024 * 1024;
+
 // The mixer parses a MIDI file only when it plays, and then plays a broken
 // one as silence, so look at the header and the first track's mark first.
-bool hasHeaderOf(const QByteArray& path, DeviceKind kind)
+bool hasHeaderOf(const QByteArray& head, bool midi)
 {
-    // Opened by its bytes: QFile would re-encode the name and miss a file
-    // whose name is not UTF-8.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    QByteArray head(18, '\0');
-    const ssize_t count = ::read(fd, head.data(), size_t(head.size()));
-    ::close(fd);
-    head.truncate(qMax<ssize_t>(count, 0));
-    if (kind == DeviceKind::Wave)
+    if (!midi)
         return head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
     const bool standardMidi = head.startsWith(QByteArrayLiteral("MThd\0\0\0\x06")) && head.mid(14, 4) == "MTrk";
     return standardMidi || (head.startsWith("RIFF") && head.mid(8, 4) == "RMID");
 }
 
-// The player whose music the mixer is playing, and the number of its
-// playback. The mixer reports the end on its own thread, or on ours from
-// inside a halt, so the report is only posted to the player.
-std::atomic<MediaPlayer*> currentPlayer{nullptr};
-std::atomic<quint64> currentPlayback{0};
+// The number of the playback the mixer is playing. The mixer reports the end
+// on its own thread, or on the sound thread from inside a halt, so the
+// report only carries this number to the GUI thread.
+std::atomic<quint64> playingNow{0};
+quint64 lastPlayback = 0;              // GUI thread
+MediaPlayer* playingPlayer = nullptr;  // GUI thread: the player of the last playback started
 
 }  // namespace
 
-MediaPlayer::MediaPlayer() = default;
+void MediaPlayer::musicFinished()
+{
+    const quint64 playback = playingNow;
+    AnswerOnGuiThread([playback] { playbackEnded(playback); });
+}
+
+// On the sound thread only, after the player has handed it over.
+struct MediaPlayer::Music {
+    Mix_Music* music = nullptr;
+    std::shared_ptr<const QByteArray> bytes;  // the mixer reads from these while it plays
+};
+
+MediaPlayer::MediaPlayer()
+    : m_music(std::make_shared<Music>())
+{
+    m_readDeadline.setSingleShot(true);
+    m_readDeadline.setInterval(ReadDeadlineMs);
+    connect(&m_readDeadline, &QTimer::timeout, this, &MediaPlayer::fail);
+}
 
 MediaPlayer::~MediaPlayer()
 {
@@ -69,37 +84,97 @@ void MediaPlayer::Open()
     const DeviceKind kind = deviceFor(FileName);
     if (kind == DeviceKind::None)
         throw MediaError("no device plays this kind of file");
+    m_midi = kind == DeviceKind::Midi;
     // The settings keep a name's bytes as they were read; these are them.
     const QByteArray path = PathToBytes(FileName);
-    struct stat status;
-    if (path.contains('\0') || ::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        throw MediaError("the file does not exist");
-    if (!hasHeaderOf(path, kind))
-        throw MediaError("the file is not of its device's kind");
-    m_path = path;
-    m_midi = kind == DeviceKind::Midi;
+    const bool midi = m_midi;
+    const quint64 opening = m_opening;
+    const QPointer<MediaPlayer> player(this);
+    const auto read = [path, midi, opening, player] {
+        RegularFileContents file = ReadRegularFile(path, midi ? MidiSizeLimit : WaveSizeLimit);
+        const bool usable = file.read && hasHeaderOf(file.bytes.first(qMin<qsizetype>(18, file.bytes.size())), midi);
+        AnswerOnGuiThread([player, opening, usable, bytes = std::move(file.bytes)] {
+            if (player)
+                player->fileRead(opening, usable, bytes);
+        });
+    };
+    // A thread of its own, which a file on a hung disk may keep for good.
+    try {
+        std::thread(read).detach();
+    } catch (const std::system_error&) {
+        throw MediaError("no thread to read the file");
+    }
+    m_state = State::Opening;
+    m_readDeadline.start();
     m_output.request([this](bool opened) { outputAnswered(opened); });
+}
+
+void MediaPlayer::fileRead(quint64 opening, bool read, const QByteArray& bytes)
+{
+    if (opening != m_opening || m_state != State::Opening)
+        return;
+    m_readDeadline.stop();
+    if (!read) {
+        fail();
+        return;
+    }
+    m_bytes = std::make_shared<const QByteArray>(bytes);
+    m_fileRead = true;
+    loadWhenReady();
 }
 
 void MediaPlayer::outputAnswered(bool opened)
 {
-    const bool play = std::exchange(m_playWhenOpen, false);
-    Mix_Music* music = nullptr;
-    if (opened) {
-        const SoundLibrary& sound = *Sound();  // there once the output is
-        SDL_RWops* source = sound.RWFromFile(m_path.constData(), "rb");
-        music = source ? sound.LoadMUSType_RW(source, m_midi ? MUS_MID : MUS_WAV, 1) : nullptr;
-    }
-    if (!music) {
-        m_output.release();
-        Q_EMIT Failed();
+    if (!opened) {
+        fail();
         return;
     }
-    m_music = music;
-    if (play && !startPlayback()) {
-        Close();
-        Q_EMIT Failed();
+    loadWhenReady();
+}
+
+// Once the file is read and the output is open.
+void MediaPlayer::loadWhenReady()
+{
+    if (!m_fileRead || !m_output.isHeld() || m_loading)
+        return;
+    m_loading = true;
+    const bool play = std::exchange(m_playWhenOpen, false);
+    if (play)
+        m_playback = ++lastPlayback;
+    const quint64 playback = m_playback;
+    const quint64 opening = m_opening;
+    const QPointer<MediaPlayer> player(this);
+    RunOnSoundThread([music = m_music, bytes = m_bytes, midi = m_midi, play, playback, opening, player] {
+        const SoundLibrary& sound = *Sound();  // there once the output is
+        SDL_RWops* source = sound.RWFromConstMem(bytes->constData(), int(bytes->size()));
+        music->music = source ? sound.LoadMUSType_RW(source, midi ? MUS_MID : MUS_WAV, 1) : nullptr;
+        music->bytes = bytes;
+        bool playing = false;
+        if (music->music && play) {
+            playingNow = playback;
+            sound.HookMusicFinished(musicFinished);
+            playing = sound.PlayMusic(music->music, 0) == 0;
+        }
+        AnswerOnGuiThread([player, opening, loaded = music->music != nullptr, refused = play && !playing] {
+            if (player)
+                player->loaded(opening, loaded, refused);
+        });
+    });
+    if (play)
+        playingPlayer = this;
+}
+
+void MediaPlayer::loaded(quint64 opening, bool loaded, bool playRefused)
+{
+    if (opening != m_opening || m_state != State::Opening)
+        return;
+    if (!loaded || playRefused) {
+        fail();
+        return;
     }
+    m_state = State::Open;
+    if (std::exchange(m_playWhenOpen, false))
+        startPlayback();
 }
 
 void MediaPlayer::Play()
@@ -108,50 +183,70 @@ void MediaPlayer::Play()
         m_playWhenOpen = true;
         return;
     }
-    if (!m_music)
+    if (!isOpen())
         throw MediaError("no device is open");
-    if (!startPlayback()) {
-        const std::string reason = Sound()->GetError();
-        Close();
-        throw MediaError(reason);
-    }
+    startPlayback();
 }
 
-bool MediaPlayer::startPlayback()
+void MediaPlayer::startPlayback()
 {
-    m_playback += 1;
-    currentPlayer = this;
-    currentPlayback = m_playback;
-    Sound()->HookMusicFinished(&MediaPlayer::musicFinished);
-    return Sound()->PlayMusic(m_music, 0) == 0;
+    m_playback = ++lastPlayback;
+    playingPlayer = this;
+    const quint64 playback = m_playback;
+    const quint64 opening = m_opening;
+    const QPointer<MediaPlayer> player(this);
+    RunOnSoundThread([music = m_music, playback, opening, player] {
+        if (!music->music)
+            return;
+        playingNow = playback;
+        Sound()->HookMusicFinished(musicFinished);
+        if (Sound()->PlayMusic(music->music, 0) != 0) {
+            AnswerOnGuiThread([player, opening] {
+                if (player && player->m_opening == opening && player->isOpen())
+                    player->fail();
+            });
+        }
+    });
+}
+
+void MediaPlayer::fail()
+{
+    if (m_state == State::Closed)
+        return;
+    Close();
+    Q_EMIT Failed();
 }
 
 void MediaPlayer::Close()
 {
     m_playWhenOpen = false;
-    if (m_music) {
-        const SoundLibrary& sound = *Sound();
-        sound.HaltMusic();
-        sound.HookMusicFinished(nullptr);
-        sound.FreeMusic(m_music);
-        m_music = nullptr;
-        if (currentPlayer == this)
-            currentPlayer = nullptr;
+    m_opening += 1;
+    m_readDeadline.stop();
+    if (m_loading) {
+        // Handed over before the output's release, so it runs before the close.
+        RunOnSoundThread([music = m_music] {
+            if (!music->music)
+                return;
+            const SoundLibrary& sound = *Sound();
+            sound.HaltMusic();
+            sound.HookMusicFinished(nullptr);
+            sound.FreeMusic(music->music);
+            music->music = nullptr;
+            music->bytes.reset();
+        });
     }
+    if (playingPlayer == this)
+        playingPlayer = nullptr;
+    m_state = State::Closed;
+    m_fileRead = false;
+    m_loading = false;
+    m_bytes.reset();
     m_output.release();
-}
-
-void MediaPlayer::musicFinished()
-{
-    MediaPlayer* const player = currentPlayer;
-    if (!player)
-        return;
-    const quint64 playback = currentPlayback;
-    QMetaObject::invokeMethod(player, [player, playback] { player->playbackEnded(playback); }, Qt::QueuedConnection);
 }
 
 void MediaPlayer::playbackEnded(quint64 playback)
 {
-    if (playback == m_playback && isOpen())
-        Q_EMIT Notify();
+    MediaPlayer* const player = playingPlayer;
+    if (player && playback == player->m_playback && player->isOpen())
+        Q_EMIT player->Notify();
 }

@@ -5,9 +5,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <stdexcept>
+#include <QTimer>
 
-struct _Mix_Music;
+#include <memory>
+#include <stdexcept>
 
 // Refusal to open or play a sound file, with the reason.
 class MediaError : public std::runtime_error {
@@ -18,8 +19,8 @@ public:
 // Plays one WAVE or MIDI file at a time, once, without blocking, and says
 // when it has ended. The kind of device follows the file name's extension
 // (".wav" a WAVE device, ".mid" a MIDI sequencer) and the file must be of
-// that kind. The sound output is held from Open to Close; it may take
-// seconds to open, and the device opens in the background meanwhile.
+// that kind. The file is read, and the sound output opened, in the
+// background; the output is held from Open to Close.
 class MediaPlayer : public QObject {
     Q_OBJECT
 public:
@@ -28,42 +29,57 @@ public:
 
     QString FileName;
 
-    bool isOpen() const { return m_music != nullptr; }
-    // From Open until the device has opened or failed.
-    bool isOpening() const { return m_output.isPending(); }
+    // Once the file is loaded and until Close.
+    bool isOpen() const { return m_state == State::Open; }
+    // From Open until the file is loaded or has failed.
+    bool isOpening() const { return m_state == State::Opening; }
 
-    // Closes a device still open, then begins opening FileName's device.
-    // Throws MediaError for what can be told at once (no file, not of its
-    // device's kind); what the opening finds later comes as Failed.
+    // Closes a device still open, then begins reading FileName and opening
+    // its device. Throws MediaError for what the name tells at once (none,
+    // no device for its kind); what is found later comes as Failed.
     void Open();
-    // Plays the open file from its start, or as soon as its device has
-    // opened; Notify follows when it has ended. Throws MediaError with no
-    // device open or opening, and closes the device and throws when the
-    // mixer refuses to play.
+    // Plays the open file from its start, or as soon as it has opened;
+    // Notify follows when it has ended. Throws MediaError with no device
+    // open or opening; a play the mixer refuses closes it and comes as Failed.
     void Play();
     // Stops and releases the open device, if any, or gives up one still
     // opening: neither sound nor signal comes from it afterwards.
     void Close();
 
+    // Read for longer than this, a file counts as one that cannot play.
+    static constexpr int ReadDeadlineMs = 1500;
+
 Q_SIGNALS:
     // The last playback has ended or was stopped, on the GUI thread. Comes
     // only for the current playback and only while its device is open.
     void Notify();
-    // The device being opened could not open after all (no sound output, a
-    // file the mixer refuses), or refused a play asked for while it opened.
-    // Nothing is open any more.
+    // The file could not be played after all (not a regular file of a sane
+    // size, not of its kind, not read in time, refused by the mixer), or the
+    // output did not open. Nothing is open any more.
     void Failed();
 
 private:
+    enum class State { Closed, Opening, Open };
+    struct Music;  // what the sound thread holds for this player
+
+    void fileRead(quint64 opening, bool read, const QByteArray& bytes);
     void outputAnswered(bool opened);
-    bool startPlayback();
-    void playbackEnded(quint64 playback);
+    void loadWhenReady();
+    void loaded(quint64 opening, bool loaded, bool playRefused);
+    void startPlayback();
+    void fail();
     static void musicFinished();
+    static void playbackEnded(quint64 playback);
 
     AudioOutputClaim m_output;
-    QByteArray m_path;           // of the device being opened
+    std::shared_ptr<Music> m_music;
+    State m_state = State::Closed;
+    quint64 m_opening = 0;  // the current Open; answers for earlier ones are dropped
     bool m_midi = false;
+    bool m_fileRead = false;
+    bool m_loading = false;
     bool m_playWhenOpen = false;
-    _Mix_Music* m_music = nullptr;
+    std::shared_ptr<const QByteArray> m_bytes;
+    QTimer m_readDeadline;
     quint64 m_playback = 0;
 };

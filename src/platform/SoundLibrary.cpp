@@ -2,7 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <string>
+
 namespace {
+
+std::string problem;
 
 template <typename Function>
 bool resolve(Function& function, const char* name)
@@ -15,8 +19,10 @@ bool resolve(Function& function, const char* name)
 
 const SoundLibrary* load()
 {
-    if (!dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_GLOBAL))
+    if (!dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_GLOBAL)) {
+        problem = dlerror();
         return nullptr;
+    }
     static SoundLibrary library;
     const bool complete = resolve(library.SetHint, "SDL_SetHint")
         && resolve(library.InitSubSystem, "SDL_InitSubSystem")
@@ -35,8 +41,10 @@ const SoundLibrary* load()
         && resolve(library.PlayChannelTimed, "Mix_PlayChannelTimed")
         && resolve(library.HaltChannel, "Mix_HaltChannel")
         && resolve(library.FreeChunk, "Mix_FreeChunk");
-    if (!complete)
+    if (!complete) {
+        problem = "libSDL2_mixer-2.0.so.0 lacks a function this program calls";
         return nullptr;
+    }
     resolve(library.SetSynthLogFunction, "fluid_set_log_function");
     if (dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL))
         resolve(library.SetAlsaErrorHandler, "snd_lib_error_set_handler");
@@ -49,4 +57,10 @@ const SoundLibrary* Sound()
 {
     static const SoundLibrary* const library = load();
     return library;
+}
+
+const char* SoundLibraryProblem()
+{
+    Sound();
+    return problem.c_str();
 }

@@ -33,3 +33,5 @@ struct SoundLibrary {
 // The library, loaded on the first call; nullptr when it cannot be loaded,
 // and the program is then silent.
 const SoundLibrary* Sound();
+// Why Sound() has no library, as the loader said it.
+const char* SoundLibraryProblem();

@@ -19,11 +19,13 @@
 #include "MsgForm.h"
 #include "PickerButtonAccessible.h"
 #include "PressNotifier.h"
+#include "PathText.h"
 #include "ProgramFiles.h"
+#include "RegularFile.h"
 #include "SecondTicker.h"
 #include "Settings.h"
-#include "SoundLibrary.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -49,6 +51,14 @@ const QString PhotoCaption = QStringLiteral(
 const QString PictureFileName = QStringLiteral("Tapbell.BMP");
 
 const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
+
+// %1 is the reason, as the sound output gives it.
+const QString NoSoundAtStartMessage = QStringLiteral(
+    "このコンピューターでは音を鳴らせません．\n%1\nアラームは画面に表示するだけになります．");
+const QString NoSoundAtAlarmMessage = QStringLiteral("アラームの音を鳴らせません．\n%1");
+
+// Larger than any picture that fits the photograph's frame many times over.
+constexpr qint64 PictureSizeLimit = 64 * 1024 * 1024;
 
 const QColor Black(0x00, 0x00, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
@@ -233,6 +243,10 @@ void TMainForm::connectHandlers()
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &TMainForm::MediaPlayer1Notify);
     connect(&MediaPlayer1, &MediaPlayer::Failed, this, &TMainForm::playNextAlarmSound);
     connect(&AlarmNotifier, &DesktopNotifier::activated, this, &TMainForm::ApplicationRestore);
+    connect(&AudioOutputReports::instance(), &AudioOutputReports::givenUp, this, [this](const QString& reason) {
+        if (m_alarm.phase() == Alarm::Phase::Ringing)
+            m_application.showError(reason);
+    });
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.MoreButton, &QPushButton::clicked, this, &TMainForm::MoreButtonClick);
@@ -429,9 +443,25 @@ void TMainForm::StartButtonClick()
     minimizeForCountdown();
     m_alarm.start(m_clock.now());
     scheduleNextTick();  // started inside its minute, it fires at once
-    // Loaded now rather than at the alarm minute, where the load would hold
-    // back the alarm's sound and sometimes the panel's repaint by tens of ms.
-    Sound();
+    // Said now, while there is time to fix it. This also loads the sound
+    // library now rather than at the alarm minute, where the load would hold
+    // back the alarm's sound by tens of ms.
+    checkSoundOutput(false);
+}
+
+// Nothing is said for an alarm that is meant to be silent.
+void TMainForm::checkSoundOutput(bool atAlarm)
+{
+    if (!SoundModeSounds(state().SoundMode))
+        return;
+    m_soundCheck.start([this, atAlarm](const QString& failure) {
+        if (failure.isEmpty())
+            return;
+        if (atAlarm)
+            m_application.showError(NoSoundAtAlarmMessage.arg(failure));
+        else
+            m_application.showMessage(NoSoundAtStartMessage.arg(failure));
+    });
 }
 
 // Out of the way while the alarm counts down, with the alarm in the taskbar entry.
@@ -631,6 +661,7 @@ void TMainForm::StartAlarmSound()
     const QString voiceFile = ActivityVoiceFile();
     m_alarmSound = m_alarm.sound(QFileInfo(voiceFile).isFile() ? voiceFile : QString());
     playNextAlarmSound();
+    checkSoundOutput(true);
 }
 
 // A file that cannot play is passed over without a message; when none
@@ -789,14 +820,19 @@ void TMainForm::fireAlarm()
 QString TMainForm::loadPictureFile()
 {
     const QString fileName = FileInFolders(m_folders, PictureFileName);
-    const QFileInfo file(fileName);
-    if (!file.exists())
+    if (!QFileInfo::exists(fileName))
         return {};
-    if (file.isFile() && file.size() == 0) {
+    // Read only as a regular file of sane size: a named pipe in its place
+    // would hold the alarm for good, a huge file for seconds.
+    RegularFileContents file = ReadRegularFile(PathToBytes(fileName), PictureSizeLimit);
+    if (!file.read)
+        return QStringLiteral("%1 を読み込めませんでした．\n%2").arg(fileName, file.problem);
+    if (file.bytes.isEmpty()) {
         ui.FaceImage->setPixmap(QPixmap());
         return {};
     }
-    QImageReader reader(fileName);
+    QBuffer buffer(&file.bytes);
+    QImageReader reader(&buffer);
     const QImage picture = reader.read();
     if (picture.isNull())
         return QStringLiteral("%1 を読み込めませんでした．\n%2").arg(fileName, reader.errorString());

@@ -107,6 +107,7 @@ private:
     void stopBeeps();
     void playNextAlarmSound();
     bool play(const QString& fileName);
+    void checkSoundOutput(bool atAlarm);
 
     Ui::TMainForm ui;
     Application& m_application;
@@ -127,6 +128,7 @@ private:
 
     AlarmSound m_alarmSound;  // what is left to try of the ringing alarm's sound
     MediaPlayer MediaPlayer1;
+    AudioOutputCheck m_soundCheck;  // whether the chosen sound can be heard here
     DesktopNotifier AlarmNotifier;
     QTimer BeepTimer;
 };

@@ -33,6 +33,9 @@ from test_alarm_setting import SAVE, SET_UP, TASKBAR_ONLY_BOX
 WAVE_INI = "[TAPBELL]\nALARM=2\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY=1\nWPATH={wave}\nMPATH=\n"
 # BEEP mode, for the clock cases: the sound is not what they are about.
 BEEP_INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=2\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
+# The same with a warning every half hour.
+WARNING_INI = "[TAPBELL]\nALARM=1\nALING=1\nBEEPS=2\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
+MIDI_INI = "[TAPBELL]\nALARM=3\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH={midi}\n"
 ALARM_ARGS = ["0730c", "電話"]
 SECONDS_TO_ALARM = 4
 ALARM_CLOCK = "2024-04-01 07:29:56"
@@ -92,6 +95,13 @@ exec "$@"
 """, "tmpfs-wrapper"]
 
 
+def heard(run):
+    """Whether the capture holds sound louder than silence. Opening the
+    output alone (as the check at the start does) writes only silence."""
+    samples = harness.read_capture(run.capture_path)
+    return len(samples) > 0 and max(map(abs, samples)) > 2000
+
+
 def file_size(path):
     try:
         return os.path.getsize(path)
@@ -146,6 +156,43 @@ class FifoReader:
         finally:
             os.close(fd)
 
+
+
+class StallingReader:
+    """A hung sound server: reads `limit` bytes from a FIFO, then reads no
+    more but keeps it open, so that whoever writes to it waits in write()."""
+
+    def __init__(self, path, limit):
+        self.path = path
+        self.limit = limit
+        self.stalled = False
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def start(self):
+        self._thread.start()
+
+    def stop(self):
+        self._stop.set()
+        try:  # lets an open() still waiting for a writer return
+            os.close(os.open(self.path, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:
+            pass
+        self._thread.join(5)
+
+    def _run(self):
+        fd = os.open(self.path, os.O_RDONLY)
+        try:
+            taken = 0
+            while taken < self.limit and not self._stop.is_set():
+                chunk = os.read(fd, min(65536, self.limit - taken))
+                if not chunk:
+                    time.sleep(0.05)  # no writer at the moment
+                taken += len(chunk)
+            self.stalled = True
+            self._stop.wait()
+        finally:
+            os.close(fd)  # the writer's write() fails, and it is let go
 
 class FaultTestCase(harness.DesktopTestCase):
 
@@ -221,11 +268,38 @@ class FaultTestCase(harness.DesktopTestCase):
         self.assertEqual(run.wait_exit(5), 0, run.output())
 
 
+    def dialogs(self, run, main):
+        d = self.desktop
+        return [w for w in run.windows() if w != main and "DIALOG" in d.window_types(w)]
+
+    def first_line(self, run, box, below=None):
+        """The first line of a message box's text, selected by a triple click
+        with the box moved clear of the stay-on-top window `below`."""
+        d = self.desktop
+        if below is not None:
+            frame = d.frame_geometry(below)
+            d.move(box, 20, frame.bottom + 10)
+            harness.wait_until(lambda: d.geometry(box).y > frame.bottom, what="the box to move")
+        d.click(box, 120, 18, repeat=3)
+        return harness.wait_until(lambda: d.selection("primary"), what="the message's first line").strip()
+
+    def ok_ends_within_a_second(self, run, main):
+        """Closes any box, then わかったよ ends the program at once with 0."""
+        d = self.desktop
+        for box in self.dialogs(run, main):
+            d.close_box(box)
+        harness.wait_until(lambda: not self.dialogs(run, main), 5, what="the boxes to close")
+        d.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(1.0), 0, "わかったよ did not end the program within a second:\n" + run.output())
+
 class AudioFaultTest(FaultTestCase):
     """Whatever the sound output does, the alarm window comes at its minute
     and the program keeps answering."""
 
+    # Said at the start, while there is time to fix it, and again at the
+    # alarm once its window is up; the alarm comes at its minute all the same.
     def test_no_sound_output_at_all(self):
+        d = self.desktop
         empty_alsa = os.path.join(self.desktop.tmp, "empty-alsa.conf")
         open(empty_alsa, "w").close()
         cases = {
@@ -234,14 +308,31 @@ class AudioFaultTest(FaultTestCase):
             # SDL tries its drivers in turn and settles on ALSA, which then
             # has no device to open: no sound server, no card, no configuration.
             "no server, no card": {"SDL_AUDIODRIVER": "", "ALSA_CONFIG_PATH": empty_alsa},
+            # The sound library cannot be loaded.
+            "no sound library": {"LD_LIBRARY_PATH": self.broken_library_directory()},
         }
         for name, env in cases.items():
             with self.subTest(name):
                 run, launched = self.launch_armed(env=env)
+                box = run.wait_window(predicate=lambda w: "DIALOG" in d.window_types(w),
+                                      timeout=10, what="the message at the start")
+                self.shot("no-sound-at-start", d.frame_geometry(box))
+                self.assertEqual(self.first_line(run, box), "このコンピューターでは音を鳴らせません．")
+                d.close_box(box)
+                harness.wait_until(lambda: box not in run.windows(), 5, what="the message to close")
                 main = self.main_window(run)
                 late = self.wait_alarm_window(run, main, launched + SECONDS_TO_ALARM)
                 self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
-                self.answer_the_alarm(run, main)
+                box = harness.wait_until(lambda: self.dialogs(run, main), 5, what="the report at the alarm")[0]
+                self.assertEqual(self.first_line(run, box, below=main), "アラームの音を鳴らせません．")
+                self.ok_ends_within_a_second(run, main)
+
+    def broken_library_directory(self):
+        """A directory where the loader finds a sound library that is no library."""
+        directory = os.path.join(self.desktop.tmp, "broken-libraries")
+        os.makedirs(directory, exist_ok=True)
+        open(os.path.join(directory, "libSDL2_mixer-2.0.so.0"), "w").close()
+        return directory
 
     def test_output_slow_to_open(self):
         run, main, minute, reader = self.launch_with_slow_output("slow-output", delay=3)
@@ -305,6 +396,160 @@ class AudioFaultTest(FaultTestCase):
 
 
 
+class StalledOutputTest(FaultTestCase):
+    """A sound server that hangs: it takes a second of sound, then no more,
+    and keeps its end open. The output is given up within a second of its
+    close; the window answers, the alarm fires at its minute and
+    わかったよ ends the program with 0."""
+
+    def stalling_output(self, name):
+        fifo = os.path.join(self.desktop.tmp, name)
+        os.mkfifo(fifo)
+        reader = StallingReader(fifo, CAPTURE_BYTES_PER_SECOND)
+        reader.start()
+        self.addCleanup(reader.stop)
+        return {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": fifo}, reader
+
+    def ringing_into_a_stalled_output(self, name, ini):
+        env, reader = self.stalling_output(name)
+        run, launched = self.launch_armed(ini=ini, env=env)
+        main = self.main_window(run)
+        minute = launched + SECONDS_TO_ALARM
+        late = self.wait_alarm_window(run, main, minute)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+        self.wait_stalled(reader)
+        return run, main, minute
+
+    def wait_stalled(self, reader):
+        harness.wait_until(lambda: reader.stalled, 10, what="the output to take its second of sound")
+        time.sleep(1)  # the FIFO fills up: 64 kB, 0.4 s of sound
+
+    def assert_given_up(self, run):
+        harness.wait_until(lambda: "stopped taking sound" in run.output(), 5,
+                           what="the stalled output to be said on stderr")
+
+    def test_end_of_a_beep_alarm(self):
+        d = self.desktop
+        run, main, _ = self.ringing_into_a_stalled_output("stall-beeps", BEEP_INI)
+        # Three beeps, the output released after the last, then given up.
+        box = harness.wait_until(lambda: self.dialogs(run, main), 10, what="the report of the stalled output")[0]
+        self.assert_given_up(run)
+        self.shot("stalled-output", d.frame_geometry(box))
+        self.assertEqual(self.first_line(run, box, below=main), "サウンド出力が応答しなくなったので、切り離しました．")
+        self.ok_ends_within_a_second(run, main)
+
+    def test_ok_while_the_wave_plays(self):
+        run, main, _ = self.ringing_into_a_stalled_output("stall-ok", WAVE_INI.format(wave=self.wave_path))
+        self.ok_ends_within_a_second(run, main)
+
+    def test_snooze_while_the_wave_plays(self):
+        d = self.desktop
+        run, main, minute = self.ringing_into_a_stalled_output("stall-snooze", WAVE_INI.format(wave=self.wave_path))
+        d.click(main, *centre(MORE_BUTTON))
+        d.wait_state(main, "Iconic", timeout=1)
+        self.assert_given_up(run)
+        # Snoozed for a minute (TWAIT=1): it rings again into a new output.
+        late = self.wait_alarm_window(run, main, minute + 60, timeout=70)
+        self.assertLessEqual(late, FIRING_GRACE, "the snoozed alarm came late")
+        self.ok_ends_within_a_second(run, main)
+
+    def test_warning_beeps_before_the_alarm(self):
+        d = self.desktop
+        env, reader = self.stalling_output("stall-warning")
+        clock = harness.SteppedClock(d.tmp, utc("2024-04-01 07:29:55"))
+        run = self.launch(ini=WARNING_INI, args=["0800c", "電話"], clock=clock, env={"TZ": "UTC", **env})
+        # Half an hour before the alarm the warning box comes, and its beeps.
+        warning = run.wait_window(predicate=lambda w: "DIALOG" in d.window_types(w),
+                                  timeout=15, what="the warning box")
+        self.wait_stalled(reader)
+        time.sleep(1.5)  # its three beeps are over
+        d.close_box(warning)
+        harness.wait_until(lambda: warning not in run.windows(), 1, what="the warning box to close")
+        self.assert_given_up(run)
+        main = self.main_window(run)
+        d.restore(main, timeout=1)
+        self.assertFalse(self.dialogs(run, main), "a box at the warning: only the alarm's own sound is reported there")
+        clock.set(utc("2024-04-01 07:59:57"))
+        due = time.monotonic() + clock.seconds_until(utc("2024-04-01 08:00:00"))
+        late = self.wait_alarm_window(run, main, due)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm came late")
+        self.ok_ends_within_a_second(run, main)
+
+
+class HostileFileTest(FaultTestCase):
+    """Files in the place of the picture or of a sound that would make a
+    reader wait for ever (a named pipe), read without end (/dev/zero), read
+    nothing (a directory) or read for seconds (2 GB): the alarm comes at its
+    minute, sounds within 2 s (the fallback where the file cannot play) and
+    the window answers."""
+
+    KINDS = ("named pipe", "directory", "/dev/zero", "2 GB sparse file")
+
+    @staticmethod
+    def make(path, kind, header):
+        if kind == "named pipe":
+            os.mkfifo(path)
+        elif kind == "directory":
+            os.mkdir(path)
+        elif kind == "/dev/zero":
+            os.symlink("/dev/zero", path)
+        else:
+            with open(path, "wb") as f:
+                f.write(header)
+            os.truncate(path, 2 ** 31)
+
+    def ring_with(self, role, kind):
+        d = self.desktop
+        place = tempfile.mkdtemp(prefix="hostile-", dir=d.tmp)
+        wave = WAVE_INI.format(wave=self.wave_path)
+        if role == "picture":
+            ini, name, header = wave, "Tapbell.BMP", b"BM" + bytes(52)
+        elif role == "voice":
+            ini, name, header = wave, "Voice3.WAV", tone_wave(1)[:44]
+        elif role == "wave":
+            name, header = os.path.join(place, "alarm.wav"), tone_wave(1)[:44]
+            ini = WAVE_INI.format(wave=name)
+        else:
+            name = os.path.join(place, "alarm.mid")
+            header = b"MThd\0\0\0\x06\0\0\0\x01\x01\xe0MTrk\0\0\0\x04\0\xff\x2f\0"
+            ini = MIDI_INI.format(midi=name)
+        if os.path.isabs(name):
+            self.make(name, kind, header)
+        run, launched = self.launch_armed(ini=ini, capture_audio=True)
+        if not os.path.isabs(name):
+            self.make(os.path.join(run.directory, name), kind, header)
+        main = self.main_window(run)
+        minute = launched + SECONDS_TO_ALARM
+        late = self.wait_alarm_window(run, main, minute)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+        harness.wait_until(lambda: heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,
+                           what="the alarm's sound")
+        sounded = time.monotonic() - minute
+        self.assertLessEqual(sounded, 2.0, "the alarm's sound came late")
+        if role == "picture":
+            box = harness.wait_until(lambda: self.dialogs(run, main), 5, what="the picture reported")[0]
+            self.assertTrue(self.first_line(run, box, below=main).endswith("Tapbell.BMP を読み込めませんでした．"))
+        self.ok_ends_within_a_second(run, main)
+        if kind == "2 GB sparse file":
+            os.remove(name if os.path.isabs(name) else os.path.join(run.directory, name))
+
+    def each_kind(self, role):
+        for kind in self.KINDS:
+            with self.subTest(kind):
+                self.ring_with(role, kind)
+
+    def test_as_the_picture(self):
+        self.each_kind("picture")
+
+    def test_as_the_voice(self):
+        self.each_kind("voice")
+
+    def test_as_the_wave_path(self):
+        self.each_kind("wave")
+
+    def test_as_the_midi_path(self):
+        self.each_kind("midi")
+
 class ClockChangeTest(FaultTestCase):
     """The system clock set, the local time changed for daylight saving, or
     the process stopped, while an alarm waits: it fires at the first tick at
@@ -338,7 +583,7 @@ class ClockChangeTest(FaultTestCase):
     def assert_not_fired(self, run, main, what):
         self.assertTrue(run.alive(), run.output())
         self.assertFalse(self.headline_shows(main), f"the alarm fired {what}")
-        self.assertIsNone(run.capture_size(), f"a sound started {what}")
+        self.assertFalse(heard(run), f"a sound started {what}")
 
     def assert_fires_once_at(self, run, main, clock, epoch):
         """The alarm window comes at `epoch` on the clock, neither early nor

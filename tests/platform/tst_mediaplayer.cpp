@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Sound goes to the SDL "disk" driver, so what was played can be measured.
@@ -146,27 +148,33 @@ private Q_SLOTS:
         QVERIFY2(fixtures::rms(capture()) > 20 * fixtures::SilenceRms, "the file was heard");
     }
 
-    // Refused at once when it shows in the name or the first bytes, else by
-    // the mixer once the output has opened; a MIDI file is parsed only as
-    // it plays, so a cut one plays as silence.
+    // Refused at once when it shows in the name, else once the file has
+    // been read (in the background: it may be a pipe, a device or huge) or
+    // the mixer has looked at it; a MIDI file is parsed only as it plays, so
+    // a cut one plays as silence.
     void badFilesStaySilent_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("contents");
-        QTest::addColumn<QString>("refused");  // "at once", "once opened" or "never"
+        QTest::addColumn<QString>("refused");  // "at once", "later" or "never"
         const QByteArray wave = fixtures::waveTone(0.4);
         const QByteArray midi = fixtures::midiChord();
-        QTest::newRow("empty WAVE") << QStringLiteral("empty.wav") << QByteArray("") << "at once";
-        QTest::newRow("text as WAVE") << QStringLiteral("text.wav") << QByteArray("just some words\n") << "at once";
-        QTest::newRow("truncated WAVE header") << QStringLiteral("cut.wav") << wave.first(30) << "once opened";
+        QTest::newRow("empty WAVE") << QStringLiteral("empty.wav") << QByteArray("") << "later";
+        QTest::newRow("text as WAVE") << QStringLiteral("text.wav") << QByteArray("just some words\n") << "later";
+        QTest::newRow("truncated WAVE header") << QStringLiteral("cut.wav") << wave.first(30) << "later";
         QTest::newRow("WAVE cut in its data") << QStringLiteral("cut-data.wav") << wave.first(44 + 1001) << "never";
         QTest::newRow("truncated MIDI") << QStringLiteral("cut.mid") << midi.first(20) << "never";
-        QTest::newRow("MIDI named .wav") << QStringLiteral("midi.wav") << midi << "at once";
-        QTest::newRow("WAVE named .mid") << QStringLiteral("wave.mid") << wave << "at once";
+        QTest::newRow("MIDI named .wav") << QStringLiteral("midi.wav") << midi << "later";
+        QTest::newRow("WAVE named .mid") << QStringLiteral("wave.mid") << wave << "later";
         QTest::newRow("unknown kind") << QStringLiteral("tone.mp3") << wave << "at once";
-        QTest::newRow("missing") << QStringLiteral("missing.wav") << QByteArray() << "at once";
-        QTest::newRow("directory") << QStringLiteral("folder.wav") << QByteArray() << "at once";
+        QTest::newRow("missing") << QStringLiteral("missing.wav") << QByteArray() << "later";
+        QTest::newRow("directory") << QStringLiteral("folder.wav") << QByteArray() << "later";
         QTest::newRow("no name") << QString() << QByteArray() << "at once";
+        // Each of these once held the GUI thread: open() of a pipe waits for
+        // a writer, /dev/zero never ends, a huge file is read whole.
+        QTest::newRow("named pipe") << QStringLiteral("pipe.wav") << QByteArray() << "later";
+        QTest::newRow("endless device") << QStringLiteral("zero.mid") << QByteArray() << "later";
+        QTest::newRow("2 GB MIDI") << QStringLiteral("huge.mid") << midi << "later";
     }
 
     void badFilesStaySilent()
@@ -175,32 +183,44 @@ private Q_SLOTS:
         QFETCH(QByteArray, contents);
         QFETCH(QString, refused);
         const QString file = name.isEmpty() ? QString() : path(name);
-        if (name == QLatin1String("folder.wav"))
+        const QByteArray tag = QTest::currentDataTag();
+        if (tag == "directory") {
             QDir().mkpath(file);
-        else if (!contents.isNull())
+        } else if (tag == "named pipe") {
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        } else if (tag == "endless device") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+        } else if (!contents.isNull()) {
             QVERIFY(fixtures::writeFile(file, contents));
+            if (tag == "2 GB MIDI")
+                QVERIFY(QFile::resize(file, 2LL * 1024 * 1024 * 1024));  // sparse: no disk used
+        }
 
         MediaPlayer player;
         QSignalSpy failed(&player, &MediaPlayer::Failed);
         player.FileName = file;
         QString outcome = QStringLiteral("never");
+        QElapsedTimer call;
+        call.start();
         try {
             player.Open();
             player.Play();
         } catch (const MediaError&) {
             outcome = QStringLiteral("at once");
         }
-        QTRY_VERIFY(!player.isOpening());
+        QVERIFY2(call.elapsed() < 100, "Open and Play waited for the file");
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isOpening(), MediaPlayer::ReadDeadlineMs + 1000);
         if (!failed.isEmpty())
-            outcome = QStringLiteral("once opened");
+            outcome = QStringLiteral("later");
         QCOMPARE(outcome, refused);
         QCOMPARE(player.isOpen(), refused == QLatin1String("never"));
         QTest::qWait(400);
         player.Close();
         // A cut WAVE file may play what it holds: 1000 bytes, 23 ms of tone.
         const std::vector<qint16> samples = capture();
-        QVERIFY(QTest::currentDataTag() == QByteArray("WAVE cut in its data")
-                || fixtures::rms(samples) < fixtures::SilenceRms);
+        QVERIFY(tag == "WAVE cut in its data" || fixtures::rms(samples) < fixtures::SilenceRms);
+        if (tag == "2 GB MIDI" || tag == "named pipe")
+            QFile::remove(file);
     }
 
     // Without a sound card the output cannot open: the player says so, the
@@ -302,6 +322,51 @@ private Q_SLOTS:
         QVERIFY(fixtures::rms(output.samples()) < fixtures::SilenceRms);
         if (player)
             QVERIFY(!player->isOpen());
+    }
+
+    // A sound server that stops taking sound: SDL's close would wait for
+    // its audio thread, stuck in write(), for good. The close is given up
+    // after a second and said once; the event loop never stalls; the next
+    // sound opens a new output beside the stuck one and is heard.
+    void aStalledOutputIsLeftBehindAndTheNextSoundOpensAnother()
+    {
+        QSignalSpy givenUp(&AudioOutputReports::instance(), &AudioOutputReports::givenUp);
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = qMax(longestGap, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticker.start();
+        {
+            // A quarter of a second of sound is taken, then none.
+            fixtures::StallingOutput output(path(QStringLiteral("stalling-output")),
+                                            fixtures::CaptureRate * fixtures::CaptureChannels * 2 / 4);
+            MediaPlayer player;
+            player.FileName = path(QStringLiteral("long.wav"));
+            player.Open();
+            player.Play();
+            QTRY_VERIFY(player.isOpen());
+            QTRY_VERIFY(output.stalled());
+            QTest::qWait(1000);  // the FIFO fills up (64 kB, 0.4 s of sound)
+            player.Close();
+            SystemBeeper beeper;  // another user of the stuck output's successor
+            QVERIFY(givenUp.wait(2500));
+
+            qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath()));
+            MediaPlayer next;
+            QSignalSpy ended(&next, &MediaPlayer::Notify);
+            next.FileName = path(QStringLiteral("tone.wav"));
+            next.Open();
+            next.Play();
+            QVERIFY(ended.wait(3000));
+            next.Close();
+            QVERIFY2(fixtures::rms(capture()) > 20 * fixtures::SilenceRms, "the next sound was heard");
+            QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestGap)));
+        }
+        QCOMPARE(givenUp.count(), 1);
     }
 
     void beepIsATone()

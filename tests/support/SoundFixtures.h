@@ -176,6 +176,59 @@ private:
 };
 
 
+// A sound server that hangs: the SDL "disk" driver writes to a FIFO at
+// `path` whose reader takes `bytes` bytes, then stops reading but keeps the
+// FIFO open, so the driver's write() waits for good. Let go when this ends.
+class StallingOutput {
+public:
+    StallingOutput(const QString& path, qsizetype bytes)
+        : m_path(QFile::encodeName(path))
+        , m_previousDriver(qgetenv("SDL_AUDIODRIVER"))
+        , m_previousFile(qgetenv("SDL_DISKAUDIOFILE"))
+    {
+        if (::mkfifo(m_path.constData(), 0600) != 0)
+            qFatal("no FIFO at %s", m_path.constData());
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", m_path);
+        m_reader = std::thread([this, bytes] {
+            m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+            char buffer[4096];
+            qsizetype taken = 0;
+            while (m_fd >= 0 && taken < bytes) {
+                const ssize_t count = ::read(m_fd, buffer, size_t(qMin<qsizetype>(sizeof buffer, bytes - taken)));
+                if (count <= 0)
+                    break;
+                taken += count;
+            }
+            m_stalled = true;
+        });
+    }
+
+    ~StallingOutput()
+    {
+        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // a reader still waiting in open()
+        if (fd >= 0)
+            ::close(fd);
+        m_reader.join();
+        if (m_fd >= 0)
+            ::close(m_fd);  // the stuck write() fails, and SDL's thread ends
+        ::unlink(m_path.constData());
+        qputenv("SDL_AUDIODRIVER", m_previousDriver);
+        qputenv("SDL_DISKAUDIOFILE", m_previousFile);
+    }
+
+    // The reader has taken its bytes and reads no more.
+    bool stalled() const { return m_stalled; }
+
+private:
+    const QByteArray m_path;
+    const QByteArray m_previousDriver;
+    const QByteArray m_previousFile;
+    std::thread m_reader;
+    int m_fd = -1;
+    std::atomic<bool> m_stalled{false};
+};
+
 // Root mean square of the samples from `first` up to `last` (sample indices).
 inline double rms(const std::vector<qint16>& samples, size_t first = 0, size_t last = size_t(-1))
 {

@@ -425,6 +425,52 @@ private Q_SLOTS:
         QVERIFY(fixtures::rms(output.samples()) < fixtures::SilenceRms);
     }
 
+    void noSoundOutputIsSaid_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("beeps") << QByteArray("[TAPBELL]\nALARM=1\n") << true;
+        QTest::newRow("WAVE") << QByteArray("[TAPBELL]\nALARM=2\nWPATH=/nowhere/tone.wav\n") << true;
+        QTest::newRow("MIDI") << QByteArray("[TAPBELL]\nALARM=3\nMPATH=/nowhere/tune.mid\n") << true;
+        QTest::newRow("silence") << QByteArray("[TAPBELL]\nALARM=0\n") << false;
+    }
+
+    // With no sound output the user hears of it at Start, with the reason,
+    // while there is time to fix it, and again at the alarm once its window
+    // is up; an alarm meant to be silent says nothing.
+    void noSoundOutputIsSaid()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, said);
+        const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
+        createShownForm(settings);
+        SeenBox atStart;
+        SeenBox atAlarm;
+        if (said)
+            answerNextBox(atStart, QStringLiteral("Escape"));
+        startPhoneCallAtHalfPastSeven();
+        if (said) {
+            QTRY_VERIFY(atStart.opened);
+            QVERIFY2(atStart.text.contains(QStringLiteral("no-such-driver")), qPrintable(atStart.text));
+            QVERIFY(atStart.text.contains(QStringLiteral("画面に表示するだけ")));
+            answerNextBox(atAlarm, QStringLiteral("Escape"), m_form.get());
+        }
+        QTest::qWait(300);
+        QVERIFY(!QApplication::activeModalWidget());
+        tickAt(QTime(7, 30));
+        if (said) {
+            QTRY_VERIFY(atAlarm.opened);
+            QCOMPARE(atAlarm.icon, QMessageBox::Critical);
+            QVERIFY(atAlarm.mainWindowVisible);
+            QVERIFY2(atAlarm.text.contains(QStringLiteral("no-such-driver")), qPrintable(atAlarm.text));
+        }
+        QTest::qWait(300);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
+        qputenv("SDL_AUDIODRIVER", driver);
+    }
+
     void snoozeStopsBeepsOutsideTaskbarMode()
     {
         createShownForm("[TAPBELL]\nALARM=1\nTWAIT=1\nTONLY=0\n");
