@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <cerrno>
@@ -80,22 +81,66 @@ void Application::minimizeToTaskbar()
 {
     if (!m_mainWindow || m_minimizedToTaskbar)
         return;
+    showTitleInTaskbar();
+    m_mainWindow->showMinimized();
+}
+
+void Application::showTitleInTaskbar()
+{
     m_minimizedToTaskbar = true;
     m_caption = m_mainWindow->windowTitle();
     m_mainWindow->setWindowTitle(m_title);
-    m_mainWindow->showMinimized();
 }
 
 void Application::restoreFromTaskbar()
 {
-    if (m_mainWindow && m_minimizedToTaskbar)
+    if (m_mainWindow && (m_minimizedToTaskbar || m_mainWindow->isMinimized()))
         m_mainWindow->showNormal();
+}
+
+QWidget* Application::boxOwner() const
+{
+    return m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized() ? m_mainWindow.data() : nullptr;
+}
+
+int Application::execBox(QDialog& box)
+{
+    QWidget* const owner = boxOwner();
+    box.winId();  // the owner is told to the window manager when the box is mapped
+    box.windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
+    const int result = box.exec();
+    if (m_liftedBoxes.removeAll(&box) > 0)
+        box.windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
+    return result;
+}
+
+// Window managers take a box's owner from it when it is mapped, not later,
+// so a box that belongs to no window is put on top of the others instead.
+void Application::liftOpenBoxes()
+{
+    if (!m_mainWindow || !m_mainWindow->windowHandle())
+        return;
+    const QWidgetList windows = topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* box = qobject_cast<QDialog*>(window);
+        if (!box || !box->isVisible() || !box->windowHandle()
+            || box->windowHandle()->transientParent() == m_mainWindow->windowHandle())
+            continue;
+        if (!(box->windowHandle()->flags() & Qt::WindowStaysOnTopHint)) {
+            box->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+            m_liftedBoxes.append(box);
+        }
+        box->raise();
+        box->activateWindow();
+    }
 }
 
 void Application::setMainWindow(QWidget* window)
 {
     m_mainWindow = window;
     m_minimizedToTaskbar = false;
+    m_mainWindowPlaced = false;
+    m_isTaskbarOnly = {};
     window->installEventFilter(this);
 }
 
@@ -143,14 +188,20 @@ int Application::run()
     if (m_endBeforeRunning || m_endRequested)
         return 0;
     // A window already minimised by an alarm started from the command line stays so.
-    if (ShowMainWindowAtStart && m_mainWindow && !m_mainWindow->isMinimized()) {
-        const QRect screen = m_mainWindow->screen()->availableGeometry();
-        QRect frame = m_mainWindow->frameGeometry();
-        frame.moveCenter(screen.center());
-        m_mainWindow->move(frame.topLeft());
+    if (ShowMainWindowAtStart && m_mainWindow && !m_mainWindow->isMinimized())
         m_mainWindow->show();
-    }
     return exec();
+}
+
+// In the centre of the screen the first time it is shown, whichever way:
+// shown at start, minimised by an alarm from the command line and first
+// restored by the firing, or by the user.
+void Application::placeMainWindow()
+{
+    m_mainWindowPlaced = true;
+    QRect frame = m_mainWindow->frameGeometry();
+    frame.moveCenter(m_mainWindow->screen()->availableGeometry().center());
+    m_mainWindow->move(frame.topLeft());
 }
 
 void Application::showMessage(const QString& text)
@@ -158,12 +209,12 @@ void Application::showMessage(const QString& text)
     QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok);
     box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    execBox(box);
 }
 
 Application::Answer Application::askYesNoCancel(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_mainWindow);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton);
     box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
@@ -176,7 +227,7 @@ Application::Answer Application::askYesNoCancel(const QString& title, const QStr
         order->setParent(&box);
         row->setStyle(order);
     }
-    box.exec();
+    execBox(box);
     if (box.clickedButton() == yes)
         return Answer::Yes;
     if (box.clickedButton() == no)
@@ -186,13 +237,10 @@ Application::Answer Application::askYesNoCancel(const QString& title, const QStr
 
 void Application::showError(const QString& text)
 {
-    // Over the main window when it is on screen: the window may stay on top
-    // of every other, and a box under it could be neither seen nor closed.
-    QWidget* const owner = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized() ? m_mainWindow.data() : nullptr;
-    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
     box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    execBox(box);
 }
 
 // An error that escapes an event handler is shown, and the program goes on.
@@ -214,11 +262,17 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Close) {
             Q_EMIT mainWindowClosing();
         } else if (event->type() == QEvent::Show) {
+            // Before the window is mapped, so that it appears in its place.
+            if (!m_mainWindowPlaced)
+                placeMainWindow();
             Q_EMIT mainWindowShown();
         } else if (event->type() == QEvent::WindowStateChange) {
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-            const bool restored = (change->oldState() & Qt::WindowMinimized)
-                && !(m_mainWindow->windowState() & Qt::WindowMinimized);
+            const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+            const bool minimized = m_mainWindow->windowState() & Qt::WindowMinimized;
+            if (minimized && !wasMinimized && !m_minimizedToTaskbar && m_isTaskbarOnly && m_isTaskbarOnly())
+                showTitleInTaskbar();
+            const bool restored = wasMinimized && !minimized;
             if (restored && m_minimizedToTaskbar) {
                 m_minimizedToTaskbar = false;
                 m_mainWindow->setWindowTitle(m_caption);

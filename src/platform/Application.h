@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+
+class QDialog;
 #include <functional>
 
 // The application object: its title, the main window, minimising and
@@ -44,12 +46,30 @@ public:
     // Runs whenever the minimised program is restored.
     void setOnRestore(std::function<void()> handler) { m_onRestore = std::move(handler); }
 
+    // Whether the program is in taskbar mode, asked when the window manager
+    // minimises the main window (its title bar's button, a click on its
+    // taskbar entry): in taskbar mode that minimise is the program's own, and
+    // the entry reads the application title.
+    void setTaskbarMode(std::function<bool()> isTaskbarOnly) { m_isTaskbarOnly = std::move(isTaskbarOnly); }
+
     // Minimises the whole program to its taskbar entry, which then reads the
     // application title. Nothing happens when it is minimised already.
     void minimizeToTaskbar();
     // Brings the program back from its taskbar entry, as clicking the entry
-    // does, and runs the restore handler. Nothing happens unless it is minimised there.
+    // does, and runs the restore handler. Nothing happens unless it is minimised.
     void restoreFromTaskbar();
+
+    // Shows a box of the program modally and returns its result. Shown while
+    // the main window is on screen, the box belongs to it (is its transient),
+    // so the main window, which may come to stay on top, never covers it.
+    // Shown while the main window is away, it belongs to none: some window
+    // managers hide the boxes of a minimised window.
+    int execBox(QDialog& box);
+    // Lifts the boxes open now that belong to no window above the main
+    // window, which has just come up over everything, and gives them the
+    // focus: they hold the input, and under the main window nobody could
+    // see them. Each stays above until it closes.
+    void liftOpenBoxes();
 
     // Shows the main window, centred, if ShowMainWindowAtStart is still set,
     // then handles events until the program ends. Returns the exit status:
@@ -80,10 +100,16 @@ protected:
 
 private:
     void endOnSignal();
+    void showTitleInTaskbar();
+    void placeMainWindow();
+    QWidget* boxOwner() const;
 
     QString m_title;
     QPointer<QWidget> m_mainWindow;
     bool m_minimizedToTaskbar = false;
+    std::function<bool()> m_isTaskbarOnly;
+    bool m_mainWindowPlaced = false;
+    QList<QPointer<QDialog>> m_liftedBoxes;
     bool m_endBeforeRunning = false;
     bool m_endRequested = false;  // by a signal, maybe before run()
     QString m_caption;  // of the main window, while its title shows the application title

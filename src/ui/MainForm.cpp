@@ -54,6 +54,7 @@ const QColor Black(0x00, 0x00, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
 const QColor Aqua(0x00, 0xFF, 0xFF);
 const QColor Yellow(0xFF, 0xFF, 0x00);
+const QColor Navy(0x00, 0x00, 0x80);
 
 void setTextColor(QWidget* control, QPalette::ColorRole role, const QColor& color)
 {
@@ -61,6 +62,16 @@ void setTextColor(QWidget* control, QPalette::ColorRole role, const QColor& colo
     palette.setColor(QPalette::Active, role, color);
     palette.setColor(QPalette::Inactive, role, color);
     control->setPalette(palette);
+}
+
+// Yellow reads only on a dark face: navy, as in the clock panels.
+void showSnoozedTime(QLabel* panel)
+{
+    setTextColor(panel, QPalette::WindowText, Yellow);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Navy);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
 }
 
 void setButtonTextColor(QToolButton* button, const QColor& color)
@@ -112,6 +123,7 @@ TMainForm::TMainForm(Application& application, AlarmState& state, const QString&
     setFixedSize(size());
     ApplyFormFonts(this, "gothic", 12);
     m_application.setMainWindow(this);
+    m_application.setTaskbarMode([this] { return m_state.TaskbarOnly; });
     findButtonRows();
     applyFormLook();
     coverSettingsStrip(true);
@@ -753,10 +765,12 @@ void TMainForm::fireAlarm()
         activateWindow();
         setFocus();
     }
+    m_application.liftOpenBoxes();
     QCoreApplication::processEvents();
     StartAlarmSound();
     AlarmNotifier.show(QStringLiteral("時間ですよ～"),
-                       AlarmText(activityLabel(m_state.AlarmActivity), m_state.AlarmHour, m_state.AlarmMinute));
+                       AlarmNoticeText(AlarmText(activityLabel(m_state.AlarmActivity), m_state.AlarmHour, m_state.AlarmMinute),
+                                       ui.MsgPanel->text()));
     if (!pictureError.isEmpty())
         m_application.showError(pictureError);
 }
@@ -793,7 +807,7 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
     // A box still open from an earlier warning now shows this one.
     if (IntDlg->isVisible())
         return;
-    IntDlg->exec();
+    m_application.execBox(*IntDlg);
     stopBeeps();
 }
 
@@ -810,7 +824,7 @@ void TMainForm::MoreButtonClick()
     m_state.AlarmHour = snoozed.hour;
     m_state.AlarmMinute = snoozed.minute;
     ui.AlarmLabel->setText(QStringLiteral("もう待たない！"));
-    setTextColor(ui.TimePanel, QPalette::WindowText, Yellow);
+    showSnoozedTime(ui.TimePanel);
     ui.MoreButton->setEnabled(false);
     AlarmTimer.start();
     m_state.AlarmArmed = true;
@@ -819,13 +833,13 @@ void TMainForm::MoreButtonClick()
 void TMainForm::MarkImageClick()
 {
     if (InfoDlg)
-        InfoDlg->exec();
+        m_application.execBox(*InfoDlg);
 }
 
 void TMainForm::DoImageClick()
 {
     if (MsgForm)
-        MsgForm->exec();
+        m_application.execBox(*MsgForm);
 }
 
 void TMainForm::FaceImageMouseDown()

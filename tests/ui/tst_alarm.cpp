@@ -183,6 +183,35 @@ private Q_SLOTS:
         QVERIFY(!m_alarmTimer.isActive());
     }
 
+    // Restored by the user, then minimised by the window manager (its title
+    // bar's button, the taskbar entry): in taskbar mode that is the program's
+    // own minimise, and the firing restores the window from it either way.
+    void firingRestoresAWindowTheWindowManagerMinimised_data()
+    {
+        QTest::addColumn<bool>("taskbarOnly");
+        QTest::addColumn<QString>("minimisedTitle");
+        QTest::newRow("taskbar mode") << true << "電話 07:30";
+        QTest::newRow("window mode") << false << "電話 07:30";
+    }
+
+    void firingRestoresAWindowTheWindowManagerMinimised()
+    {
+        QFETCH(bool, taskbarOnly);
+        QFETCH(QString, minimisedTitle);
+        createShownForm(taskbarOnly ? "[TAPBELL]\nTONLY=1\n" : "[TAPBELL]\nTONLY=0\n");
+        startPhoneCallAtHalfPastSeven();
+        m_form->setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(!minimized());
+        const QString caption = m_form->windowTitle();
+        m_form->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(minimized());
+        QCOMPARE(m_form->windowTitle(), minimisedTitle);
+        tickAt(QTime(7, 30));
+        QTRY_VERIFY(!minimized());
+        QVERIFY(m_form->isVisible() && topMost());
+        QCOMPARE(m_form->windowTitle(), caption);
+    }
+
     void firingRestoresAMinimisedWindowOutsideTaskbarMode()
     {
         createShownForm("[TAPBELL]\nTONLY=0\n");
