@@ -105,33 +105,31 @@ QWidget* Application::boxOwner() const
 
 int Application::execBox(QDialog& box)
 {
-    QWidget* const owner = boxOwner();
-    box.winId();  // the owner is told to the window manager when the box is mapped
-    box.windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
-    const int result = box.exec();
-    if (m_liftedBoxes.removeAll(&box) > 0)
-        box.windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
+    int result = 0;
+    do {
+        QWidget* const owner = boxOwner();
+        box.winId();  // the owner is told to the window manager when the box is mapped
+        box.windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
+        if (!owner)
+            m_unownedBoxes.append(&box);
+        result = box.exec();
+        m_unownedBoxes.removeAll(&box);
+    } while (m_adoptedBoxes.removeAll(&box) > 0);
     return result;
 }
 
-// Window managers take a box's owner from it when it is mapped, not later,
-// so a box that belongs to no window is put on top of the others instead.
-void Application::liftOpenBoxes()
+// Window managers take a box's owner from it when it is mapped, and keep a
+// box above its owner, also one that stays on top. So a box that belongs to
+// no window is shown again, now as the main window's: hiding it ends its
+// modal loop, and execBox() runs it again.
+void Application::adoptOpenBoxes()
 {
-    if (!m_mainWindow || !m_mainWindow->windowHandle())
-        return;
-    const QWidgetList windows = topLevelWidgets();
-    for (QWidget* window : windows) {
-        auto* box = qobject_cast<QDialog*>(window);
-        if (!box || !box->isVisible() || !box->windowHandle()
-            || box->windowHandle()->transientParent() == m_mainWindow->windowHandle())
-            continue;
-        if (!(box->windowHandle()->flags() & Qt::WindowStaysOnTopHint)) {
-            box->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
-            m_liftedBoxes.append(box);
+    const QList<QPointer<QDialog>> unowned = m_unownedBoxes;
+    for (const QPointer<QDialog>& box : unowned) {
+        if (box && box->isVisible()) {
+            m_adoptedBoxes.append(box);
+            box->hide();
         }
-        box->raise();
-        box->activateWindow();
     }
 }
 
@@ -139,8 +137,8 @@ void Application::setMainWindow(QWidget* window)
 {
     m_mainWindow = window;
     m_minimizedToTaskbar = false;
-    m_mainWindowPlaced = false;
     m_isTaskbarOnly = {};
+    placeMainWindow();
     window->installEventFilter(this);
 }
 
@@ -193,12 +191,11 @@ int Application::run()
     return exec();
 }
 
-// In the centre of the screen the first time it is shown, whichever way:
-// shown at start, minimised by an alarm from the command line and first
-// restored by the firing, or by the user.
+// Placed before it is first shown, in the centre of the screen, whichever
+// way that happens: at start, or minimised by an alarm from the command line
+// and first restored by the firing or by the user.
 void Application::placeMainWindow()
 {
-    m_mainWindowPlaced = true;
     QRect frame = m_mainWindow->frameGeometry();
     frame.moveCenter(m_mainWindow->screen()->availableGeometry().center());
     m_mainWindow->move(frame.topLeft());
@@ -262,9 +259,6 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Close) {
             Q_EMIT mainWindowClosing();
         } else if (event->type() == QEvent::Show) {
-            // Before the window is mapped, so that it appears in its place.
-            if (!m_mainWindowPlaced)
-                placeMainWindow();
             Q_EMIT mainWindowShown();
         } else if (event->type() == QEvent::WindowStateChange) {
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);

@@ -41,6 +41,7 @@ public:
     void endOnTerminationSignals();
 
     // The first window made is the main window; closing it ends the program.
+    // Made at its full size, it is placed in the centre of the screen.
     void setMainWindow(QWidget* window);
 
     // Runs whenever the minimised program is restored.
@@ -65,11 +66,10 @@ public:
     // Shown while the main window is away, it belongs to none: some window
     // managers hide the boxes of a minimised window.
     int execBox(QDialog& box);
-    // Lifts the boxes open now that belong to no window above the main
-    // window, which has just come up over everything, and gives them the
-    // focus: they hold the input, and under the main window nobody could
-    // see them. Each stays above until it closes.
-    void liftOpenBoxes();
+    // The main window has come back on screen (at the alarm, to stay on top
+    // of every other): the boxes open now that belong to no window, shown
+    // while it was away, come to belong to it, so that they stay above it.
+    void adoptOpenBoxes();
 
     // Shows the main window, centred, if ShowMainWindowAtStart is still set,
     // then handles events until the program ends. Returns the exit status:
@@ -108,8 +108,8 @@ private:
     QPointer<QWidget> m_mainWindow;
     bool m_minimizedToTaskbar = false;
     std::function<bool()> m_isTaskbarOnly;
-    bool m_mainWindowPlaced = false;
-    QList<QPointer<QDialog>> m_liftedBoxes;
+    QList<QPointer<QDialog>> m_unownedBoxes;  // in execBox(), shown while the main window was away
+    QList<QPointer<QDialog>> m_adoptedBoxes;  // hidden by adoptOpenBoxes(), for execBox() to show again
     bool m_endBeforeRunning = false;
     bool m_endRequested = false;  // by a signal, maybe before run()
     QString m_caption;  // of the main window, while its title shows the application title

@@ -765,7 +765,7 @@ void TMainForm::fireAlarm()
         activateWindow();
         setFocus();
     }
-    m_application.liftOpenBoxes();
+    m_application.adoptOpenBoxes();
     QCoreApplication::processEvents();
     StartAlarmSound();
     AlarmNotifier.show(QStringLiteral("時間ですよ～"),
