@@ -31,7 +31,9 @@ QString AlarmText(const QString& activityLabel, const QString& hour, const QStri
 
 QString AlarmNoticeText(const QString& alarmText, const QString& bannerMessage)
 {
-    return bannerMessage.isEmpty() ? alarmText : alarmText + QLatin1Char('\n') + bannerMessage;
+    // The banner pads the message with a space from its frame; a notice has no frame.
+    const QString message = bannerMessage.trimmed();
+    return message.isEmpty() ? alarmText : alarmText + QLatin1Char('\n') + message;
 }
 
 bool PlannedTimeHasCome(const QString& hour, const QString& minute, QTime now)

@@ -295,7 +295,7 @@ private Q_SLOTS:
         m_state.SoundMode = 0;  // the warning beeps all the same
 
         QString firstLine, secondLine, clockInTheBox;
-        bool beepingInTheBox = false, firedInTheBox = false;
+        bool beepingInTheBox = false, firedInTheBox = false, ownedAfterFiring = false;
         whenNextBoxOpens([&](QDialog* box) {
             firstLine = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
             secondLine = box->findChild<QLabel*>(QStringLiteral("Label2"))->text();
@@ -306,7 +306,12 @@ private Q_SLOTS:
             clockInTheBox = text("NowTimePanel2");
             tickAt(QTime(12, 0, 0, 3));
             firedInTheBox = !control(QStringLiteral("AlarmPanel"))->isHidden();
-            box->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+            // Opened while the window was minimised, the box belonged to no
+            // window; it is shown again as the window's, and closed there.
+            whenNextBoxOpens([&, box](QDialog* again) {
+                ownedAfterFiring = again == box && box->windowHandle()->transientParent() == m_form->windowHandle();
+                again->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+            });
         });
         tickAt(QTime(11, 29, 59, 500));
 
@@ -315,6 +320,7 @@ private Q_SLOTS:
         QVERIFY(beepingInTheBox);
         QCOMPARE(clockInTheBox, QStringLiteral("11:40"));
         QVERIFY(firedInTheBox);
+        QVERIFY(ownedAfterFiring);
         QVERIFY(!m_intDlg->isVisible());
         // Closing the box stops the one beep timer, the alarm's beeps with it.
         QVERIFY(!beepTimer()->isActive());
