@@ -70,25 +70,31 @@ class AlarmInReachTest(harness.DesktopTestCase):
                 ("taskbar entry", taskbar_entry))
 
     def check_minimise_routes(self, taskbar_only):
-        d = self.desktop
         for route, minimise in self.minimise_routes():
             with self.subTest(route=route):
                 launched = time.monotonic()
                 run, main = self.start_alarm(taskbar_only)
-                d.restore(main)
-                restored_title = d.title(main)
-                minimise(main)
-                d.wait_state(main, "Iconic")
-                time.sleep(0.3)
-                self.assertLess(time.monotonic() - launched, 8, "too slow to minimise before the minute")
-                # The entry shows the alarm, as after Start.
-                self.assertEqual(d.title(main), ALARM_TEXT)
-                self.shot(f"minimised-by-{route.replace(' ', '-')}", d.taskbar_rect())
-                self.wait_firing(run, main)
-                self.assertEqual(d.title(main), restored_title)
-                self.assertIn(main, run.windows())
-                self.shot(f"fired-after-{route.replace(' ', '-')}")
-                self.answer(run, main)
+                try:
+                    self.check_route(run, main, route, minimise, launched)
+                finally:
+                    run.stop()  # a route that fails leaves no taskbar entry to the next
+
+    def check_route(self, run, main, route, minimise, launched):
+        d = self.desktop
+        d.restore(main)
+        restored_title = d.title(main)
+        minimise(main)
+        d.wait_state(main, "Iconic")
+        time.sleep(0.3)
+        self.assertLess(time.monotonic() - launched, 8, "too slow to minimise before the minute")
+        # The entry shows the alarm, as after Start.
+        self.assertEqual(d.title(main), ALARM_TEXT)
+        self.shot(f"minimised-by-{route.replace(' ', '-')}", d.taskbar_rect())
+        self.wait_firing(run, main)
+        self.assertEqual(d.title(main), restored_title)
+        self.assertIn(main, run.windows())
+        self.shot(f"fired-after-{route.replace(' ', '-')}")
+        self.answer(run, main)
 
     def test_minimised_by_the_window_manager_in_taskbar_mode(self):
         self.check_minimise_routes(taskbar_only=True)
