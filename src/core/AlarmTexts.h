@@ -18,5 +18,9 @@ QString MinuteOfButton(int n);
 // "電話 07:30": what the taskbar entry or the caption reads while an alarm counts down.
 QString AlarmText(const QString& activityLabel, const QString& hour, const QString& minute);
 
+// The body of the desktop's notice of a firing alarm: the alarm text, and
+// under it the banner message of a command-line start, if there is one.
+QString AlarmNoticeText(const QString& alarmText, const QString& bannerMessage);
+
 // Whether the planned time of day hh:mm:00 is now or already past today.
 bool PlannedTimeHasCome(const QString& hour, const QString& minute, QTime now);

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <cerrno>
@@ -81,15 +82,20 @@ void Application::minimizeToTaskbar()
 {
     if (!m_mainWindow || m_minimizedToTaskbar)
         return;
+    showTitleInTaskbar();
+    m_mainWindow->showMinimized();
+}
+
+void Application::showTitleInTaskbar()
+{
     m_minimizedToTaskbar = true;
     m_caption = m_mainWindow->windowTitle();
     m_mainWindow->setWindowTitle(m_title);
-    m_mainWindow->showMinimized();
 }
 
 void Application::restoreFromTaskbar()
 {
-    if (m_mainWindow && m_minimizedToTaskbar)
+    if (m_mainWindow && (m_minimizedToTaskbar || m_mainWindow->isMinimized()))
         m_mainWindow->showNormal();
 }
 
@@ -100,10 +106,47 @@ void Application::setSessionRestart(std::function<QStringList()> restartArgument
     connect(session, &SessionClient::dieRequested, this, &Application::endAsClosing);
 }
 
+QWidget* Application::boxOwner() const
+{
+    return m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized() ? m_mainWindow.data() : nullptr;
+}
+
+int Application::execBox(QDialog& box)
+{
+    int result = 0;
+    do {
+        QWidget* const owner = boxOwner();
+        box.winId();  // the owner is told to the window manager when the box is mapped
+        box.windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
+        if (!owner)
+            m_unownedBoxes.append(&box);
+        result = box.exec();
+        m_unownedBoxes.removeAll(&box);
+    } while (m_adoptedBoxes.removeAll(&box) > 0);
+    return result;
+}
+
+// Window managers take a box's owner from it when it is mapped, and keep a
+// box above its owner, also one that stays on top. So a box that belongs to
+// no window is shown again, now as the main window's: hiding it ends its
+// modal loop, and execBox() runs it again.
+void Application::adoptOpenBoxes()
+{
+    const QList<QPointer<QDialog>> unowned = m_unownedBoxes;
+    for (const QPointer<QDialog>& box : unowned) {
+        if (box && box->isVisible()) {
+            m_adoptedBoxes.append(box);
+            box->hide();
+        }
+    }
+}
+
 void Application::setMainWindow(QWidget* window)
 {
     m_mainWindow = window;
     m_minimizedToTaskbar = false;
+    m_isTaskbarOnly = {};
+    placeMainWindow();
     window->installEventFilter(this);
 }
 
@@ -156,14 +199,19 @@ int Application::run()
     if (m_endBeforeRunning || m_endRequested)
         return 0;
     // A window already minimised by an alarm started from the command line stays so.
-    if (ShowMainWindowAtStart && m_mainWindow && !m_mainWindow->isMinimized()) {
-        const QRect screen = m_mainWindow->screen()->availableGeometry();
-        QRect frame = m_mainWindow->frameGeometry();
-        frame.moveCenter(screen.center());
-        m_mainWindow->move(frame.topLeft());
+    if (ShowMainWindowAtStart && m_mainWindow && !m_mainWindow->isMinimized())
         m_mainWindow->show();
-    }
     return exec();
+}
+
+// Placed before it is first shown, in the centre of the screen, whichever
+// way that happens: at start, or minimised by an alarm from the command line
+// and first restored by the firing or by the user.
+void Application::placeMainWindow()
+{
+    QRect frame = m_mainWindow->frameGeometry();
+    frame.moveCenter(m_mainWindow->screen()->availableGeometry().center());
+    m_mainWindow->move(frame.topLeft());
 }
 
 void Application::showMessage(const QString& text)
@@ -171,12 +219,12 @@ void Application::showMessage(const QString& text)
     QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok);
     box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    execBox(box);
 }
 
 Application::Answer Application::askYesNoCancel(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, m_mainWindow);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton);
     box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
     QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
@@ -189,7 +237,7 @@ Application::Answer Application::askYesNoCancel(const QString& title, const QStr
         order->setParent(&box);
         row->setStyle(order);
     }
-    box.exec();
+    execBox(box);
     if (box.clickedButton() == yes)
         return Answer::Yes;
     if (box.clickedButton() == no)
@@ -199,13 +247,10 @@ Application::Answer Application::askYesNoCancel(const QString& title, const QStr
 
 void Application::showError(const QString& text)
 {
-    // Over the main window when it is on screen: the window may stay on top
-    // of every other, and a box under it could be neither seen nor closed.
-    QWidget* const owner = m_mainWindow && m_mainWindow->isVisible() && !m_mainWindow->isMinimized() ? m_mainWindow.data() : nullptr;
-    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
     box.setPalette(LightPalette());
     box.setTextFormat(Qt::PlainText);
-    box.exec();
+    execBox(box);
 }
 
 // An error that escapes an event handler is shown, and the program goes on.
@@ -230,8 +275,11 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
             Q_EMIT mainWindowShown();
         } else if (event->type() == QEvent::WindowStateChange) {
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-            const bool restored = (change->oldState() & Qt::WindowMinimized)
-                && !(m_mainWindow->windowState() & Qt::WindowMinimized);
+            const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+            const bool minimized = m_mainWindow->windowState() & Qt::WindowMinimized;
+            if (minimized && !wasMinimized && !m_minimizedToTaskbar && m_isTaskbarOnly && m_isTaskbarOnly())
+                showTitleInTaskbar();
+            const bool restored = wasMinimized && !minimized;
             if (restored && m_minimizedToTaskbar) {
                 m_minimizedToTaskbar = false;
                 m_mainWindow->setWindowTitle(m_caption);

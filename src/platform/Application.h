@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTime>
 #include <QWidget>
+
+class QDialog;
 #include <functional>
 
 // The application object: its title, the main window, minimising and
@@ -45,6 +47,7 @@ public:
     void endOnTerminationSignals();
 
     // The first window made is the main window; closing it ends the program.
+    // Made at its full size, it is placed in the centre of the screen.
     void setMainWindow(QWidget* window);
 
     // Runs whenever the minimised program is restored.
@@ -56,12 +59,29 @@ public:
     // the session ends, the program ends as closing its main window does.
     void setSessionRestart(std::function<QStringList()> restartArguments);
 
+    // Whether the program is in taskbar mode, asked when the window manager
+    // minimises the main window (its title bar's button, a click on its
+    // taskbar entry): in taskbar mode that minimise is the program's own, and
+    // the entry reads the application title.
+    void setTaskbarMode(std::function<bool()> isTaskbarOnly) { m_isTaskbarOnly = std::move(isTaskbarOnly); }
+
     // Minimises the whole program to its taskbar entry, which then reads the
     // application title. Nothing happens when it is minimised already.
     void minimizeToTaskbar();
     // Brings the program back from its taskbar entry, as clicking the entry
-    // does, and runs the restore handler. Nothing happens unless it is minimised there.
+    // does, and runs the restore handler. Nothing happens unless it is minimised.
     void restoreFromTaskbar();
+
+    // Shows a box of the program modally and returns its result. Shown while
+    // the main window is on screen, the box belongs to it (is its transient),
+    // so the main window, which may come to stay on top, never covers it.
+    // Shown while the main window is away, it belongs to none: some window
+    // managers hide the boxes of a minimised window.
+    int execBox(QDialog& box);
+    // The main window has come back on screen (at the alarm, to stay on top
+    // of every other): the boxes open now that belong to no window, shown
+    // while it was away, come to belong to it, so that they stay above it.
+    void adoptOpenBoxes();
 
     // Shows the main window, centred, if ShowMainWindowAtStart is still set,
     // then handles events until the program ends. Returns the exit status:
@@ -93,11 +113,17 @@ protected:
 private:
     void endOnSignal();
     void endAsClosing();
+    void showTitleInTaskbar();
+    void placeMainWindow();
+    QWidget* boxOwner() const;
 
     QString m_title;
     QTime m_startTime;
     QPointer<QWidget> m_mainWindow;
     bool m_minimizedToTaskbar = false;
+    std::function<bool()> m_isTaskbarOnly;
+    QList<QPointer<QDialog>> m_unownedBoxes;  // in execBox(), shown while the main window was away
+    QList<QPointer<QDialog>> m_adoptedBoxes;  // hidden by adoptOpenBoxes(), for execBox() to show again
     bool m_endBeforeRunning = false;
     bool m_endRequested = false;  // by a signal, maybe before run()
     QString m_caption;  // of the main window, while its title shows the application title

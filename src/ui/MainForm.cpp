@@ -64,6 +64,7 @@ const QColor Black(0x00, 0x00, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
 const QColor Aqua(0x00, 0xFF, 0xFF);
 const QColor Yellow(0xFF, 0xFF, 0x00);
+const QColor Navy(0x00, 0x00, 0x80);
 
 void setTextColor(QWidget* control, QPalette::ColorRole role, const QColor& color)
 {
@@ -71,6 +72,16 @@ void setTextColor(QWidget* control, QPalette::ColorRole role, const QColor& colo
     palette.setColor(QPalette::Active, role, color);
     palette.setColor(QPalette::Inactive, role, color);
     control->setPalette(palette);
+}
+
+// Yellow reads only on a dark face: navy, as in the clock panels.
+void showSnoozedTime(QLabel* panel)
+{
+    setTextColor(panel, QPalette::WindowText, Yellow);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Navy);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
 }
 
 void setButtonTextColor(QToolButton* button, const QColor& color)
@@ -122,6 +133,7 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     setFixedSize(size());
     ApplyFormFonts(this, "gothic", 12);
     m_application.setMainWindow(this);
+    m_application.setTaskbarMode([this] { return state().TaskbarOnly; });
     findButtonRows();
     applyFormLook();
     coverSettingsStrip(true);
@@ -808,9 +820,10 @@ void TMainForm::fireAlarm()
         activateWindow();
     }
     ui.OkButton->setFocus();
+    m_application.adoptOpenBoxes();
     QCoreApplication::processEvents();
     StartAlarmSound();
-    AlarmNotifier.show(QStringLiteral("時間ですよ～"), m_alarm.alarmText());
+    AlarmNotifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), bannerMessage()));
     if (!pictureError.isEmpty())
         m_application.showError(pictureError);
 }
@@ -852,7 +865,7 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
     // A box still open from an earlier warning now shows this one.
     if (IntDlg->isVisible())
         return;
-    IntDlg->exec();
+    m_application.execBox(*IntDlg);
     stopBeeps();
 }
 
@@ -869,7 +882,7 @@ void TMainForm::MoreButtonClick()
     minimizeForCountdown();
     m_alarm.snooze();
     ui.AlarmLabel->setText(QStringLiteral("もう待たない！"));
-    setTextColor(ui.TimePanel, QPalette::WindowText, Yellow);
+    showSnoozedTime(ui.TimePanel);
     ui.MoreButton->setEnabled(m_alarm.canSnooze());
     AlarmTimer.start();
 }
@@ -877,13 +890,13 @@ void TMainForm::MoreButtonClick()
 void TMainForm::MarkImageClick()
 {
     if (InfoDlg)
-        InfoDlg->exec();
+        m_application.execBox(*InfoDlg);
 }
 
 void TMainForm::DoImageClick()
 {
     if (MsgForm)
-        MsgForm->exec();
+        m_application.execBox(*MsgForm);
 }
 
 void TMainForm::FaceImageMouseDown()

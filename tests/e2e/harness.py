@@ -644,6 +644,36 @@ class Desktop:
                 return window
             window = parent
 
+    _TREE_LINE = re.compile(r"^\s*(0x[0-9a-f]+) (?:\"([^\"]*)\"|\(has no name\)).*?(\d+)x(\d+)[+-]-?\d+[+-]-?\d+"
+                            r"\s+\+?(-?\d+)\+?(-?\d+)\s*$")
+
+    def _tree(self, window, depth="-tree"):
+        """(id, name, Rect in root coordinates) of every window under `window`,
+        depth first; of its children only with depth="-children"."""
+        found = []
+        for line in self.run(["xwininfo", "-id", str(window), depth]).splitlines():
+            match = self._TREE_LINE.match(line)
+            if match:
+                w, h, x, y = (int(v) for v in match.group(3, 4, 5, 6))
+                found.append((int(match.group(1), 16), match.group(2), Rect(x, y, w, h)))
+        return found
+
+    def title_bar_button(self, window, name):
+        """Where icewm's title-bar button `name` ("Minimize", "Close", ...) of the window is on the screen."""
+        for _, found, rect in self._tree(self.top_level(window)):
+            if found == name:
+                return rect
+        raise HarnessError(f"no {name!r} button on the frame of window {window}")
+
+    def taskbar_entries(self):
+        """Where icewm's taskbar buttons of the programs are on the screen, left to right."""
+        root = self.run(["xwininfo", "-root", "-tree"])
+        pane = re.search(r"(0x[0-9a-f]+) \"TaskPane\"", root)
+        if not pane:
+            raise HarnessError("icewm's taskbar has no pane of programs")
+        entries = [rect for _, _, rect in self._tree(int(pane.group(1), 16), "-children")]
+        return sorted(entries, key=lambda rect: rect.x)
+
     def move(self, window, x, y):
         """Moves a window (its frame's top left) to (x, y) on the screen."""
         self.run(["xdotool", "windowmove", str(window), str(x), str(y)])

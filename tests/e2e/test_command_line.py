@@ -119,6 +119,13 @@ class CommandLineTest(harness.DesktopTestCase):
         self.assertEqual(d.wm_state(main), "Normal")
         harness.wait_until(lambda: "ABOVE" in d.net_wm_state(main), 5, what="the alarm window to stay on top")
         harness.wait_until(lambda: d.active_window() == main, what="the alarm window to become active")
+        # First shown by the firing, in the centre of the work area. The frame is
+        # known only once mapped, so allow half of it.
+        frame = d.frame_geometry(main)
+        left, right, top, bottom = d.frame_extents(main)
+        area = d.workarea()
+        self.assertLessEqual(abs(frame.centre[0] - area.centre[0]), (left + right) / 2 + 1, f"{frame} in {area}")
+        self.assertLessEqual(abs(frame.centre[1] - area.centre[1]), (top + bottom) / 2 + 1, f"{frame} in {area}")
         time.sleep(0.3)
         self.shot("fired", d.frame_geometry(main))
         self.assertGreater(d.grab_window(main).count(harness.is_strong_red, HEADLINE), 1500, "the red 時間ですよ～")

@@ -58,7 +58,7 @@ class NotificationTest(harness.DesktopTestCase):
     def test_alarm_is_notified_and_the_notice_withdrawn(self):
         d = self.desktop
         self.start_session_bus()
-        run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:57",
+        run = self.launch(ini=INI, args=["0730c", "電話", "会議室へ"], faketime="2024-04-01 07:29:57",
                           env={"DBUS_SESSION_BUS_ADDRESS": self.bus})
         main = self.taskbar_entry(run)
         self.assertEqual(self.dunstctl("count", "displayed"), "0", "nothing before the minute")
@@ -68,7 +68,8 @@ class NotificationTest(harness.DesktopTestCase):
         traffic = self.bus_traffic()
         self.assertIn('member=Notify', traffic)
         self.assertIn('string "時間ですよ～"', traffic)
-        self.assertIn('string "電話 07:30"', traffic)
+        # The banner's message of the command line under the alarm.
+        self.assertIn('string "電話 07:30\n会議室へ"', traffic)
 
         # Clicked, the notification brings the window back.
         d.minimise(main)

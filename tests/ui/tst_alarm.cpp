@@ -183,6 +183,35 @@ private Q_SLOTS:
         QVERIFY(!m_alarmTimer.isActive());
     }
 
+    // Restored by the user, then minimised by the window manager (its title
+    // bar's button, the taskbar entry): in taskbar mode that is the program's
+    // own minimise, and the firing restores the window from it either way.
+    void firingRestoresAWindowTheWindowManagerMinimised_data()
+    {
+        QTest::addColumn<bool>("taskbarOnly");
+        QTest::addColumn<QString>("minimisedTitle");
+        QTest::newRow("taskbar mode") << true << "電話 07:30";
+        QTest::newRow("window mode") << false << "電話 07:30";
+    }
+
+    void firingRestoresAWindowTheWindowManagerMinimised()
+    {
+        QFETCH(bool, taskbarOnly);
+        QFETCH(QString, minimisedTitle);
+        createShownForm(taskbarOnly ? "[TAPBELL]\nTONLY=1\n" : "[TAPBELL]\nTONLY=0\n");
+        startPhoneCallAtHalfPastSeven();
+        m_form->setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(!minimized());
+        const QString caption = m_form->windowTitle();
+        m_form->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(minimized());
+        QCOMPARE(m_form->windowTitle(), minimisedTitle);
+        tickAt(QTime(7, 30));
+        QTRY_VERIFY(!minimized());
+        QVERIFY(m_form->isVisible() && topMost());
+        QCOMPARE(m_form->windowTitle(), caption);
+    }
+
     void firingRestoresAMinimisedWindowOutsideTaskbarMode()
     {
         createShownForm("[TAPBELL]\nTONLY=0\n");
@@ -267,7 +296,7 @@ private Q_SLOTS:
         m_alarm.setSoundMode(0);  // the warning beeps all the same
 
         QString firstLine, secondLine, clockInTheBox;
-        bool beepingInTheBox = false, firedInTheBox = false;
+        bool beepingInTheBox = false, firedInTheBox = false, ownedAfterFiring = false;
         whenNextBoxOpens([&](QDialog* box) {
             firstLine = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
             secondLine = box->findChild<QLabel*>(QStringLiteral("Label2"))->text();
@@ -278,7 +307,12 @@ private Q_SLOTS:
             clockInTheBox = text("NowTimePanel2");
             tickAt(QTime(12, 0, 0, 3));
             firedInTheBox = !control(QStringLiteral("AlarmPanel"))->isHidden();
-            box->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+            // Opened while the window was minimised, the box belonged to no
+            // window; it is shown again as the window's, and closed there.
+            whenNextBoxOpens([&, box](QDialog* again) {
+                ownedAfterFiring = again == box && box->windowHandle()->transientParent() == m_form->windowHandle();
+                again->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+            });
         });
         tickAt(QTime(11, 29, 59, 500));
 
@@ -287,6 +321,7 @@ private Q_SLOTS:
         QVERIFY(beepingInTheBox);
         QCOMPARE(clockInTheBox, QStringLiteral("11:40"));
         QVERIFY(firedInTheBox);
+        QVERIFY(ownedAfterFiring);
         QVERIFY(!m_intDlg->isVisible());
         // Closing the box stops the one beep timer, the alarm's beeps with it.
         QVERIFY(!beepTimer()->isActive());

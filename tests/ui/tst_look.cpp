@@ -65,23 +65,42 @@ private Q_SLOTS:
     void coloursReadOnADarkDesktop_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("snoozed");
+        // 3:1, the least for large text: the banner's red name has about 3.7 on its grey.
+        QTest::addColumn<double>("least");
         for (const char* name : {"LabelD1", "LabelD8", "Label27", "Label28", "Label38", "Label29", "Label42",
                                  "NowTimePanel1", "BeepPanel", "SpeedButton8", "SpeedButtonM7", "Label31", "WaveEdit"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+            QTest::newRow(name) << QString::fromLatin1(name) << false << 3.0;
+        // The planned time of the alarm panel, blue, then yellow once snoozed.
+        QTest::newRow("TimePanel") << "TimePanel" << false << 4.5;
+        QTest::newRow("TimePanel snoozed") << "TimePanel" << true << 4.5;
     }
 
     void coloursReadOnADarkDesktop()
     {
         QFETCH(QString, name);
+        QFETCH(bool, snoozed);
+        QFETCH(double, least);
         createShownForm();
         click(QStringLiteral("SpeedButton8"));  // a picked number turns blue
         click(QStringLiteral("SpeedButtonM7"));
+        if (snoozed) {
+            click(QStringLiteral("SpeedButtonD3"));
+            click(QStringLiteral("StartButton"));
+            m_clock.advanceTo(QTime(7, 30));
+            m_alarmTimer.tick();
+            QVERIFY(control("AlarmPanel")->isVisibleTo(m_form.get()));
+            click(QStringLiteral("MoreButton"));
+            QVERIFY(!control("MoreButton")->isEnabled());
+        }
         QWidget* widget = control(name);
         const QPalette palette = widget->palette();
         const QColor text = palette.color(widget->foregroundRole());
         const QColor face = palette.color(widget->backgroundRole());
-        // 3:1, the least for large text: the banner's red name has about 3.7 on its grey.
-        QVERIFY2(contrast(text, face) >= 3.0, qPrintable(QStringLiteral("%1 on %2").arg(text.name(), face.name())));
+        // A label's face of its own is drawn only when it fills its background.
+        if (qobject_cast<QLabel*>(widget) && face != m_form->palette().color(QPalette::Window))
+            QVERIFY(widget->autoFillBackground());
+        QVERIFY2(contrast(text, face) >= least, qPrintable(QStringLiteral("%1 on %2").arg(text.name(), face.name())));
         QVERIFY(luminance(m_form->palette().color(QPalette::Window)) > 0.8);
     }
 
@@ -123,6 +142,30 @@ private Q_SLOTS:
         if (auto* list = qobject_cast<QComboBox*>(widget))
             widget = list->lineEdit();
         QVERIFY(!inkAtTheRightEdge(widget));
+    }
+
+    // The photograph's caption is read whole, inside the photograph's frame.
+    void photoCaptionFits()
+    {
+        createShownForm();
+        auto* caption = control<QLabel>("CaptionLabel");
+        QVERIFY(!caption->text().isEmpty());
+        const QRect room = caption->contentsRect();
+        const QRect text = QFontMetrics(caption->font()).boundingRect(room, int(caption->alignment()) | Qt::TextWordWrap,
+                                                                      caption->text());
+        QVERIFY2(room.contains(text), qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(text.width()).arg(text.height())
+                                                     .arg(room.width()).arg(room.height())));
+        QVERIFY(control("FaceImage")->geometry().contains(caption->geometry()));
+    }
+
+    void alarmButtonsAreBoldThirteenPixels()
+    {
+        createShownForm();
+        for (const char* name : {"OkButton", "MoreButton"}) {
+            const QFont font = control(QLatin1String(name))->font();
+            QVERIFY2(font.bold(), name);
+            QCOMPARE(font.pixelSize(), 13);
+        }
     }
 
     void captionsTakeNoFontOfTheirOwn()

@@ -247,7 +247,7 @@ private Q_SLOTS:
         writeSettings("");
         createForm();
         const std::pair<const char*, QSize> sizes[] = {
-            {"Panel1", {148, 193}}, {"FaceImage", {140, 185}}, {"CaptionLabel", {125, 169}},
+            {"Panel1", {148, 193}}, {"FaceImage", {140, 185}}, {"CaptionLabel", {136, 169}},
             {"AlarmLabel", {417, 69}}, {"TimePanel", {265, 55}}, {"Panel2", {73, 69}},
             {"DoImage", {57, 57}}, {"OkButton", {121, 31}}, {"MoreButton", {121, 31}},
         };

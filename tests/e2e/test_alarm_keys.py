@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""The ringing alarm answered by keys alone, on the real binary under Xvfb +
+icewm: the focus starts on わかったよ, Tab never reaches the controls the alarm
+panel covers (a Space there would press the hidden スタート and put the alarm
+away), and Return or Space on わかったよ ends the program. Where the focus is
+is read over AT-SPI, as a screen reader reads it.
+
+Run: /usr/bin/python3 tests/e2e/test_alarm_keys.py --binary build/tapbell --shots build/e2e-shots
+(it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
+"""
+
+import time
+import unittest
+
+import harness
+
+INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
+OK = "わかったよ"
+MORE = "もう少し待って"
+
+
+class AlarmKeysTest(harness.DesktopTestCase):
+
+    def fired_alarm(self):
+        d = self.desktop
+        run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:56",
+                          env=harness.ACCESSIBILITY_ENV)
+        main = harness.wait_until(lambda: d.managed_windows(run.pid), what="the taskbar entry")[0]
+
+        def fired():
+            if not run.alive():
+                raise harness.HarnessError(f"tapbell ended with {run.process.returncode}:\n{run.output()}")
+            return d.wm_state(main) == "Normal" and d.active_window() == main
+        harness.wait_until(fired, 15, what="the alarm to come up active")
+        time.sleep(0.3)
+        return run, main, harness.AccessibleApp(run.pid)
+
+    @staticmethod
+    def focused(tree):
+        """The names of the focused controls (the window itself left aside)."""
+        return [node.get_name() for node in tree.descendants()
+                if "focused" in tree.states(node) and node.get_role_name() not in ("frame", "window")]
+
+    def test_keys_alone_answer_the_alarm(self):
+        d = self.desktop
+        for key in ("Return", "space"):
+            with self.subTest(key=key):
+                run, main, tree = self.fired_alarm()
+                first = self.focused(tree)
+                for _ in range(6):
+                    d.key("Tab")
+                    time.sleep(0.2)
+                    focus = self.focused(tree)
+                    self.assertTrue(focus and set(focus) <= {OK, MORE},
+                                    f"Tab took the focus to {focus}, under the alarm panel")
+                    self.assertEqual(d.wm_state(main), "Normal")
+                self.assertEqual(first, [OK], "the focus does not start on わかったよ")
+                for _ in range(2):
+                    if self.focused(tree) == [OK]:
+                        break
+                    d.key("Tab")
+                    time.sleep(0.2)
+                self.assertEqual(self.focused(tree), [OK])
+                self.shot(f"focus-on-ok-before-{key}", d.frame_geometry(main))
+                d.key(key)
+                self.assertEqual(run.wait_exit(), 0, run.output())
+
+
+if __name__ == "__main__":
+    harness.run_on_private_session_bus()
+    harness.main()
