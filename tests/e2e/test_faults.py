@@ -467,10 +467,12 @@ class StalledOutputTest(FaultTestCase):
         harness.wait_until(lambda: warning not in run.windows(), 1, what="the warning box to close")
         self.assert_given_up(run)
         main = self.main_window(run)
-        d.restore(main, timeout=1)
-        self.assertFalse(self.dialogs(run, main), "a box at the warning: only the alarm's own sound is reported there")
+        # Set before the window is restored, which reads the clock afresh: a
+        # fake step does not wake the program as a real one does.
         clock.set(utc("2024-04-01 07:59:57"))
         due = time.monotonic() + clock.seconds_until(utc("2024-04-01 08:00:00"))
+        d.restore(main, timeout=1)
+        self.assertFalse(self.dialogs(run, main), "a box at the warning: only the alarm's own sound is reported there")
         late = self.wait_alarm_window(run, main, due)
         self.assertLessEqual(late, FIRING_GRACE, "the alarm came late")
         self.ok_ends_within_a_second(run, main)
@@ -593,6 +595,8 @@ class ClockChangeTest(FaultTestCase):
         # Seen only after it fired: a negative delay is an early firing.
         self.assertGreaterEqual(late, 0.0, "fired before its minute")
         self.assertLessEqual(late, FIRING_GRACE, "fired late")
+        # The output opened at Start to see that it can, then closed: wait for the alarm's own.
+        run.wait_bursts(3, timeout=15)
         run.wait_sound_closed(timeout=15)
         self.assertEqual(len(run.bursts()), 3, f"sounds at {run.bursts()}")
 
@@ -602,6 +606,8 @@ class ClockChangeTest(FaultTestCase):
         (BEEPS=2: three) plays."""
         late = self.wait_alarm_window(run, main, time.monotonic() if due is None else due)
         self.assertLessEqual(late, FIRING_GRACE, "fired late")
+        # The output opened at Start to see that it can, then closed: wait for the alarm's own.
+        run.wait_bursts(3, timeout=15)
         run.wait_sound_closed(timeout=15)
         self.assertEqual(len(run.bursts()), 3, f"sounds at {run.bursts()}")
 
