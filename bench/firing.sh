@@ -172,14 +172,12 @@ sample at the audio driver, each with a median below 100 ms.
 
 ## Reading the numbers
 
-- **One thread shows the panel and starts the sound.** \`fireAlarm()\` shows the panel, restores the window,
-  handles the pending events once (\`processEvents()\`) and then calls \`StartAlarmSound()\`, which blocks the GUI
-  thread while it starts SDL's audio and opens the output. On the bare X server the window was never unmapped, so the panel's repaint is already due in that
-  one \`processEvents()\` and the panel is drawn before the sound starts. With a window manager the minimised
-  window is unmapped; restoring it asks the window manager to map it, and the Expose that lets Qt paint comes
-  back only after that round trip. When it has not arrived by that single \`processEvents()\`, the panel waits
-  until \`StartAlarmSound()\` returns: compare "Panel painted before the sound output's opening began" and the
-  per-run tables, where (a) then lands just after the sound has started.
+- **The window thread shows the panel; a sound thread starts the sound.** \`fireAlarm()\` shows the panel,
+  restores the window, handles the pending events once (\`processEvents()\`) and then calls
+  \`StartAlarmSound()\`, which hands the file to the sound thread and returns: SDL's audio is started and the
+  output opened there, so neither waits for the other. With a window manager the minimised window is
+  unmapped; restoring it asks the window manager to map it, and the Expose that lets Qt paint comes back only
+  after that round trip.
 - **SDL2_mixer is loaded when Start arms the alarm**, with its decoders, FluidSynth, PulseAudio, JACK and X
   libraries (about forty shared objects): the "dlopen(SDL2_mixer)" row, which is not part of (b). Loaded at
   the first sound instead, it held the sound back by 20 to 60 ms, and the panel's repaint with it.

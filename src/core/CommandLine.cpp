@@ -128,6 +128,9 @@ CommandLinePlan PlanCommandLine(const QStringList& arguments, QTime now, QTime s
             plan.message = QStringLiteral("アラーム時刻を指定したパラメータ ") + quoted + QStringLiteral(" は不適当な値です");
         } else if (startedAt > *alarm) {
             plan.goOn = false;
+            plan.whyNot = QStringLiteral("tapbell: %1:%2 has already passed today, so no alarm is set; "
+                                         "the mode letter \"-\" rings tomorrow: tapbell %1%2-")
+                              .arg(hourText, minuteText);
             return plan;
         }
     } else if (mode == QLatin1String("a") || mode == QLatin1String("A")) {

@@ -8,7 +8,8 @@
 // What the program's arguments ask for: an alarm time (as a clock time or a
 // time from now, with a mode letter), the activity and a banner message.
 struct CommandLinePlan {
-    bool goOn = true;        // false: a clock time already past; the program ends at once, silently
+    bool goOn = true;        // false: a clock time already past; the program ends at once, with no window
+    QString whyNot;          // with goOn false, one line for standard error that says why
     QString message;         // a complaint about the time, shown before anything is chosen; or empty
     int hour = -1;           // 0 to 23, or -1 to leave the hour alone
     int minute = -1;         // 0 to 55 in steps of five, or -1

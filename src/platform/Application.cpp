@@ -16,6 +16,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 
 #include <fcntl.h>
@@ -69,6 +70,13 @@ Application::Application(int& argc, char** argv)
     auto* qtTexts = new QTranslator(this);
     if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(qtTexts);
+}
+
+void Application::endBeforeRunning(const QString& why)
+{
+    m_endBeforeRunning = true;
+    if (!why.isEmpty())
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
 }
 
 void Application::setTitle(const QString& title)

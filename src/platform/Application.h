@@ -35,8 +35,9 @@ public:
     QTime startTime() const { return m_startTime; }
     void setStartTime(QTime time) { m_startTime = time; }
 
-    // Asks run() to end at once, before any window is shown or any event handled.
-    void endBeforeRunning() { m_endBeforeRunning = true; }
+    // Asks run() to end at once, before any window is shown or any event
+    // handled; `why`, if any, is said on standard error.
+    void endBeforeRunning(const QString& why = {});
 
     // From here on SIGTERM, SIGINT and SIGHUP end the program as closing its
     // main window does (open boxes are closed first), so that the sound

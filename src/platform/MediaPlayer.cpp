@@ -2,7 +2,7 @@
 
 #include "RegularFile.h"
 #include "SoundLibrary.h"
-#include "../core/PathText.h"
+#include "PathText.h"
 
 #include <QFileInfo>
 #include <QPointer>

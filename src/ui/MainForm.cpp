@@ -19,17 +19,14 @@
 #include "MsgForm.h"
 #include "PickerButtonAccessible.h"
 #include "PressNotifier.h"
-#include "PathText.h"
 #include "ProgramFiles.h"
-#include "RegularFile.h"
+#include "PictureFile.h"
 #include "SecondTicker.h"
 #include "Settings.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QWindow>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -56,9 +53,6 @@ const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設�
 const QString NoSoundAtStartMessage = QStringLiteral(
     "このコンピューターでは音を鳴らせません．\n%1\nアラームは画面に表示するだけになります．");
 const QString NoSoundAtAlarmMessage = QStringLiteral("アラームの音を鳴らせません．\n%1");
-
-// Larger than any picture that fits the photograph's frame many times over.
-constexpr qint64 PictureSizeLimit = 64 * 1024 * 1024;
 
 const QColor Black(0x00, 0x00, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
@@ -291,8 +285,6 @@ void TMainForm::FormCreate()
         showSettingsInControls();
         if (ApplyCommandLine())
             ui.CaptionLabel->setText(PhotoCaption);
-        else
-            m_application.endBeforeRunning();
     } else {
         // The first run: greet, show the initial values and open the settings
         // strip. The settings file appears only when the user saves.
@@ -304,12 +296,14 @@ void TMainForm::FormCreate()
 
 // The arguments choose the alarm through the same buttons and handlers as
 // the user's clicks. False: the clock time asked for has passed, and the
-// program is to end.
+// program ends, saying why on standard error.
 bool TMainForm::ApplyCommandLine()
 {
     const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now().time(), m_application.startTime());
-    if (!plan.goOn)
+    if (!plan.goOn) {
+        m_application.endBeforeRunning(plan.whyNot);
         return false;
+    }
     if (!plan.message.isEmpty())
         m_application.showMessage(plan.message);
     if (plan.hour >= 0)
@@ -835,21 +829,10 @@ QString TMainForm::loadPictureFile()
     const QString fileName = FileInFolders(m_folders, PictureFileName);
     if (!QFileInfo::exists(fileName))
         return {};
-    // Read only as a regular file of sane size: a named pipe in its place
-    // would hold the alarm for good, a huge file for seconds.
-    RegularFileContents file = ReadRegularFile(PathToBytes(fileName), PictureSizeLimit);
-    if (!file.read)
+    const PictureFile file = ReadPictureFile(fileName);
+    if (!file.problem.isEmpty())
         return QStringLiteral("%1 を読み込めませんでした．\n%2").arg(fileName, file.problem);
-    if (file.bytes.isEmpty()) {
-        ui.FaceImage->setPixmap(QPixmap());
-        return {};
-    }
-    QBuffer buffer(&file.bytes);
-    QImageReader reader(&buffer);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return QStringLiteral("%1 を読み込めませんでした．\n%2").arg(fileName, reader.errorString());
-    ui.FaceImage->setPixmap(QPixmap::fromImage(picture));
+    ui.FaceImage->setPixmap(QPixmap::fromImage(file.picture));
     return {};
 }
 

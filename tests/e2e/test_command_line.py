@@ -137,7 +137,9 @@ class CommandLineTest(harness.DesktopTestCase):
         run = self.start(["0730c", "電話"], clock="2024-04-01 07:30:01")
         self.assertEqual(run.wait_exit(5), 0)
         watch.mark("ended")
-        self.assertEqual(run.output(), "", "nothing on stdout or stderr")
+        self.assertEqual(run.output(), "tapbell: 07:30 has already passed today, so no alarm is set; "
+                                       "the mode letter \"-\" rings tomorrow: tapbell 0730-\n",
+                         "one line on standard error says why")
         self.assertEqual(watch.of_kind("ReparentNotify"), [], "a window was given to the window manager")
         self.assertEqual(watch.mapped(), [], "a window was mapped")
         with open(run.ini_path, encoding="utf-8") as ini:
