@@ -111,12 +111,11 @@ inline std::vector<qint16> readCapture(const QString& path)
     return samplesOf(file.readAll());
 }
 
-// An output slow to open, while it lives: the SDL "disk" driver writes to
-// a FIFO at `path`, and its open() waits until the test listens. What it
-// then writes is kept.
-class SlowOutput {
+// While it lives, the SDL "disk" driver writes to a FIFO at `path`, whose
+// reader the test plays.
+class DiskOutputFifo {
 public:
-    explicit SlowOutput(const QString& path)
+    explicit DiskOutputFifo(const QString& path)
         : m_path(QFile::encodeName(path))
         , m_previousDriver(qgetenv("SDL_AUDIODRIVER"))
         , m_previousFile(qgetenv("SDL_DISKAUDIOFILE"))
@@ -126,25 +125,51 @@ public:
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", m_path);
     }
+    DiskOutputFifo(const DiskOutputFifo&) = delete;
+    DiskOutputFifo& operator=(const DiskOutputFifo&) = delete;
 
-    ~SlowOutput()
+    ~DiskOutputFifo()
     {
-        // A reader still waiting for a writer is let go.
-        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
-        if (m_reader.joinable())
-            m_reader.join();
         ::unlink(m_path.constData());
         qputenv("SDL_AUDIODRIVER", m_previousDriver);
         qputenv("SDL_DISKAUDIOFILE", m_previousFile);
+    }
+
+    const char* path() const { return m_path.constData(); }
+
+    // A reader still waiting in open() for a writer is let go.
+    void releaseWaitingReader() const
+    {
+        const int fd = ::open(path(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    const QByteArray m_path;
+    const QByteArray m_previousDriver;
+    const QByteArray m_previousFile;
+};
+
+// An output slow to open, while it lives: the SDL "disk" driver writes to
+// a FIFO at `path`, and its open() waits until the test listens. What it
+// then writes is kept.
+class SlowOutput {
+public:
+    explicit SlowOutput(const QString& path) : m_fifo(path) {}
+
+    ~SlowOutput()
+    {
+        m_fifo.releaseWaitingReader();
+        if (m_reader.joinable())
+            m_reader.join();
     }
 
     // Lets the output's open() return, and reads until it is closed.
     void listen()
     {
         m_reader = std::thread([this] {
-            const int fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+            const int fd = ::open(m_fifo.path(), O_RDONLY | O_CLOEXEC);
             char buffer[65536];
             ssize_t count;
             while (fd >= 0 && (count = ::read(fd, buffer, sizeof buffer)) > 0) {
@@ -166,9 +191,7 @@ public:
     }
 
 private:
-    const QByteArray m_path;
-    const QByteArray m_previousDriver;
-    const QByteArray m_previousFile;
+    DiskOutputFifo m_fifo;
     std::thread m_reader;
     mutable std::mutex m_mutex;
     QByteArray m_received;
@@ -181,17 +204,10 @@ private:
 // FIFO open, so the driver's write() waits for good. Let go when this ends.
 class StallingOutput {
 public:
-    StallingOutput(const QString& path, qsizetype bytes)
-        : m_path(QFile::encodeName(path))
-        , m_previousDriver(qgetenv("SDL_AUDIODRIVER"))
-        , m_previousFile(qgetenv("SDL_DISKAUDIOFILE"))
+    StallingOutput(const QString& path, qsizetype bytes) : m_fifo(path)
     {
-        if (::mkfifo(m_path.constData(), 0600) != 0)
-            qFatal("no FIFO at %s", m_path.constData());
-        qputenv("SDL_AUDIODRIVER", "disk");
-        qputenv("SDL_DISKAUDIOFILE", m_path);
         m_reader = std::thread([this, bytes] {
-            m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+            m_fd = ::open(m_fifo.path(), O_RDONLY | O_CLOEXEC);
             char buffer[4096];
             qsizetype taken = 0;
             while (m_fd >= 0 && taken < bytes) {
@@ -206,24 +222,17 @@ public:
 
     ~StallingOutput()
     {
-        const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // a reader still waiting in open()
-        if (fd >= 0)
-            ::close(fd);
+        m_fifo.releaseWaitingReader();
         m_reader.join();
         if (m_fd >= 0)
             ::close(m_fd);  // the stuck write() fails, and SDL's thread ends
-        ::unlink(m_path.constData());
-        qputenv("SDL_AUDIODRIVER", m_previousDriver);
-        qputenv("SDL_DISKAUDIOFILE", m_previousFile);
     }
 
     // The reader has taken its bytes and reads no more.
     bool stalled() const { return m_stalled; }
 
 private:
-    const QByteArray m_path;
-    const QByteArray m_previousDriver;
-    const QByteArray m_previousFile;
+    DiskOutputFifo m_fifo;
     std::thread m_reader;
     int m_fd = -1;
     std::atomic<bool> m_stalled{false};
