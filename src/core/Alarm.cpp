@@ -194,6 +194,11 @@ void Alarm::snooze()
     m_state.AlarmArmed = true;
 }
 
+bool Alarm::makesSound() const
+{
+    return m_state.SoundMode == int(SoundMode::Beep) || playsFile();
+}
+
 bool Alarm::playsFile() const
 {
     return m_state.SoundMode == int(SoundMode::Wave) || m_state.SoundMode == int(SoundMode::Midi);

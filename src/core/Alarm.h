@@ -94,6 +94,8 @@ public:
     void snooze();
     bool snoozed() const { return m_snoozed; }
 
+    // Whether the alarm makes a sound at all, and so needs the sound output.
+    bool makesSound() const;
     // Whether the sound plays from a file (WAVE or MIDI), which a snooze stops.
     bool playsFile() const;
     // The sound to make at the firing; `voiceFile` is the activity's voice

@@ -21,8 +21,3 @@ AlarmSound ChooseAlarmSound(int soundMode, const QString& voiceFile, const QStri
     sound.files.removeAll(QString());
     return sound;
 }
-
-bool SoundModeSounds(int soundMode)
-{
-    return soundMode >= 1 && soundMode <= 3;
-}

@@ -13,6 +13,3 @@ struct AlarmSound {
 // so every sounding mode ends in the beep sequence; only mode 0 (and an
 // unknown mode) stays silent.
 AlarmSound ChooseAlarmSound(int soundMode, const QString& voiceFile, const QString& wavePath, const QString& midiPath);
-
-// Whether the mode makes a sound at all, and so needs the sound output.
-bool SoundModeSounds(int soundMode);

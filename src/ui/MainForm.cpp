@@ -458,7 +458,7 @@ void TMainForm::StartButtonClick()
 // Nothing is said for an alarm that is meant to be silent.
 void TMainForm::checkSoundOutput(bool atAlarm)
 {
-    if (!SoundModeSounds(state().SoundMode))
+    if (!m_alarm.makesSound())
         return;
     m_soundCheck.start([this, atAlarm](const QString& failure) {
         if (failure.isEmpty())

@@ -252,6 +252,29 @@ private Q_SLOTS:
         QCOMPARE(int(alarm.tick(at("2026-12-15 07:35:01.003")).action), int(TickAction::Fire));
     }
 
+    // What the sound setting needs: an unknown mode from a hand-edited file stays silent.
+    void soundNeeds_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("makesSound");
+        QTest::addColumn<bool>("playsFile");
+        QTest::newRow("silent") << 0 << false << false;
+        QTest::newRow("beeps") << 1 << true << false;
+        QTest::newRow("WAVE") << 2 << true << true;
+        QTest::newRow("MIDI") << 3 << true << true;
+        QTest::newRow("unknown") << 7 << false << false;
+        QTest::newRow("negative") << -1 << false << false;
+    }
+
+    void soundNeeds()
+    {
+        QFETCH(int, mode);
+        Alarm alarm;
+        alarm.setSoundMode(mode);
+        QTEST(alarm.makesSound(), "makesSound");
+        QTEST(alarm.playsFile(), "playsFile");
+    }
+
     void beeps_data()
     {
         QTest::addColumn<int>("beepCount");
