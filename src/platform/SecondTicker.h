@@ -1,25 +1,10 @@
 #pragma once
 
-#include <QObject>
+#include "Ticker.h"
+
 #include <QTimer>
 
 class QSocketNotifier;
-
-// A timer that calls back once a second. Tests drive their own.
-class Ticker : public QObject {
-    Q_OBJECT
-public:
-    // Ticks from the next whole second on, once a second.
-    virtual void start() = 0;
-    virtual void stop() = 0;
-    virtual bool isActive() const = 0;
-    // While running: the next tick comes `msecs` from now (on a whole second
-    // when `msecs` was reckoned to one), and once a second after it.
-    virtual void setNextTickIn(qint64 msecs) = 0;
-
-Q_SIGNALS:
-    void timeout();
-};
 
 // Ticks just after each whole second of the system clock. A free-running
 // one-second timer drifts and now and then skips a second of the clock, and

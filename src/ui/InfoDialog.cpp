@@ -1,6 +1,6 @@
 #include "InfoDialog.h"
 
-#include "CentredDialog.h"
+#include "KeepCentredOnScreen.h"
 #include "FormFonts.h"
 #include "LightPalette.h"
 

@@ -17,11 +17,11 @@
 #include "LightPalette.h"
 #include "MainFormStyle.h"
 #include "MsgForm.h"
-#include "PickerButtonAccessible.h"
+#include "FormAccessibility.h"
 #include "PressNotifier.h"
 #include "ProgramFiles.h"
 #include "PictureFile.h"
-#include "SecondTicker.h"
+#include "Ticker.h"
 #include "Settings.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "MsgForm.h"
 
-#include "CentredDialog.h"
+#include "KeepCentredOnScreen.h"
 #include "FormFonts.h"
 #include "LightPalette.h"
 

@@ -11,7 +11,7 @@
 #include "IntDialog.h"
 #include "MainForm.h"
 #include "MsgForm.h"
-#include "SecondTicker.h"
+#include "Ticker.h"
 
 #include <QAbstractButton>
 #include <QApplication>

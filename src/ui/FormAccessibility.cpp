@@ -1,4 +1,4 @@
-#include "PickerButtonAccessible.h"
+#include "FormAccessibility.h"
 
 #include <QProgressBar>
 #include <QToolButton>

@@ -1,4 +1,4 @@
-#include "CentredDialog.h"
+#include "KeepCentredOnScreen.h"
 
 #include <QApplication>
 #include <QEvent>
