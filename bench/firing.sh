@@ -78,9 +78,9 @@ EOF
 fi
 
 if [ -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" > /dev/null
+    cmake -S "$root" -B "$build" -DTAPBELL_BENCHMARKS=ON > /dev/null
 else
-    cmake -S "$root" -B "$build" -G Ninja > /dev/null
+    cmake -S "$root" -B "$build" -G Ninja -DTAPBELL_BENCHMARKS=ON > /dev/null
 fi
 cmake --build "$build" --target firing_bench > /dev/null
 

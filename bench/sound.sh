@@ -14,9 +14,9 @@ cycles=${CYCLES:-200}
 report=$root/bench/sound-report.md
 
 if [ -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" > /dev/null
+    cmake -S "$root" -B "$build" -DTAPBELL_BENCHMARKS=ON > /dev/null
 else
-    cmake -S "$root" -B "$build" -G Ninja > /dev/null
+    cmake -S "$root" -B "$build" -G Ninja -DTAPBELL_BENCHMARKS=ON > /dev/null
 fi
 cmake --build "$build" --target sound_bench > /dev/null
 bench=$build/bench/sound_bench
