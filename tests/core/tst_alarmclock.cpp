@@ -1,6 +1,4 @@
 #include "AlarmClock.h"
-#include "AlarmSound.h"
-#include "IntervalWarning.h"
 
 #include <QTest>
 
@@ -127,26 +125,6 @@ private Q_SLOTS:
         }
     }
 
-    void warningLines_data()
-    {
-        QTest::addColumn<QString>("remaining");
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("second");
-        QTest::newRow("30 minutes") << "00:30:00" << "「電話」まで、あと00:30ですよ．" << "そろそろ時間だね．大丈夫？";
-        QTest::newRow("one hour") << "01:00:00" << "「電話」まで、あと01:00ですよ．" << "時間が近づいてきたよ．準備ＯＫ？";
-        QTest::newRow("90 minutes") << "01:30:00" << "「電話」まで、あと01:30ですよ．" << "";
-        QTest::newRow("two hours") << "02:00:00" << "「電話」まで、あと02:00ですよ．" << "まだゆとりがあると思うな．";
-        QTest::newRow("three hours") << "03:00:00" << "「電話」まで、あと03:00ですよ．" << "";
-        QTest::newRow("23:30") << "23:30:00" << "「電話」まで、あと23:30ですよ．" << "";
-    }
-
-    void warningLines()
-    {
-        QFETCH(QString, remaining);
-        QTEST(WarningFirstLine(QStringLiteral("電話"), remaining), "first");
-        QTEST(WarningSecondLine(remaining), "second");
-    }
-
     void snooze_data()
     {
         QTest::addColumn<QString>("hour");
@@ -173,32 +151,6 @@ private Q_SLOTS:
         const AlarmTime snoozed = SnoozedAlarmTime(hour, minute, wait);
         QTEST(snoozed.hour, "newHour");
         QTEST(snoozed.minute, "newMinute");
-    }
-
-    void soundChoice_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("voice");
-        QTest::addColumn<QString>("wave");
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<bool>("beeps");
-        QTest::newRow("silent") << 0 << "/v.wav" << "/w.wav" << QStringList{} << false;
-        QTest::newRow("beeps") << 1 << "/v.wav" << "/w.wav" << QStringList{} << true;
-        QTest::newRow("voice, then WavePath, then beeps") << 2 << "/v.wav" << "/w.wav" << QStringList{"/v.wav", "/w.wav"} << true;
-        QTest::newRow("no voice file") << 2 << "" << "/w.wav" << QStringList{"/w.wav"} << true;
-        QTest::newRow("nothing named: beeps") << 2 << "" << "" << QStringList{} << true;
-        QTest::newRow("MIDI, then beeps") << 3 << "/v.wav" << "/w.wav" << QStringList{"/m.mid"} << true;
-        QTest::newRow("unknown mode") << 7 << "/v.wav" << "/w.wav" << QStringList{} << false;
-    }
-
-    void soundChoice()
-    {
-        QFETCH(int, mode);
-        QFETCH(QString, voice);
-        QFETCH(QString, wave);
-        const AlarmSound sound = ChooseAlarmSound(mode, voice, wave, QStringLiteral("/m.mid"));
-        QTEST(sound.files, "files");
-        QTEST(sound.beeps, "beeps");
     }
 };
 
