@@ -83,3 +83,8 @@ AlarmTime SnoozedAlarmTime(const QString& alarmHour, const QString& alarmMinute,
                                            MinutesPerDay);
     return {TwoDigits(int(total / 60)), TwoDigits(int(total % 60))};
 }
+
+bool PlannedTimeHasCome(const QString& hour, const QString& minute, QTime now)
+{
+    return now >= QTime(hour.toInt(), minute.toInt(), 0);
+}

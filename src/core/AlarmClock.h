@@ -43,3 +43,6 @@ struct AlarmTime {
 // midnight. Any integer wait gives a valid time, so a hand-edited settings
 // file cannot make the alarm unreachable.
 AlarmTime SnoozedAlarmTime(const QString& alarmHour, const QString& alarmMinute, int waitMinutes);
+
+// Whether the planned time of day hh:mm:00 is now or already past today.
+bool PlannedTimeHasCome(const QString& hour, const QString& minute, QTime now);

@@ -33,8 +33,3 @@ QString AlarmNoticeText(const QString& alarmText, const QString& bannerMessage)
 {
     return bannerMessage.isEmpty() ? alarmText : alarmText + QLatin1Char('\n') + bannerMessage;
 }
-
-bool PlannedTimeHasCome(const QString& hour, const QString& minute, QTime now)
-{
-    return now >= QTime(hour.toInt(), minute.toInt(), 0);
-}

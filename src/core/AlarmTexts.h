@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTime>
 
 // How the picker buttons' numbers become the texts kept in AlarmState.
 
@@ -21,6 +20,3 @@ QString AlarmText(const QString& activityLabel, const QString& hour, const QStri
 // The body of the desktop's notice of a firing alarm: the alarm text, and
 // under it the banner message of a command-line start, if there is one.
 QString AlarmNoticeText(const QString& alarmText, const QString& bannerMessage);
-
-// Whether the planned time of day hh:mm:00 is now or already past today.
-bool PlannedTimeHasCome(const QString& hour, const QString& minute, QTime now);

@@ -152,6 +152,23 @@ private Q_SLOTS:
         QTEST(snoozed.hour, "newHour");
         QTEST(snoozed.minute, "newMinute");
     }
+
+    void plannedTimeHasCome_data()
+    {
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<bool>("hasCome");
+        QTest::newRow("a millisecond before") << QTime(7, 29, 59, 999) << false;
+        QTest::newRow("the very moment") << QTime(7, 30, 0, 0) << true;
+        QTest::newRow("within the minute") << QTime(7, 30, 0, 1) << true;
+        QTest::newRow("later") << QTime(23, 0) << true;
+        QTest::newRow("earlier") << QTime(0, 0) << false;
+    }
+
+    void plannedTimeHasCome()
+    {
+        QFETCH(QTime, now);
+        QTEST(PlannedTimeHasCome(QStringLiteral("07"), QStringLiteral("30"), now), "hasCome");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAlarmClock)
