@@ -56,19 +56,15 @@ void warnOfWayland()
 // Answers --help or --version on standard output, with no window or display.
 bool answerProgramOption(int& argc, char** argv, const QStringList& arguments)
 {
-    if (ProgramOptionAsked(arguments) == ProgramOption::None)
+    const ProgramOption option = ProgramOptionAsked(arguments);
+    if (option == ProgramOption::None)
         return false;
-    const QCoreApplication application(argc, argv);  // for the program's own directory
     QString answer;
-    switch (ProgramOptionAsked(arguments)) {
-    case ProgramOption::None:
-        return false;
-    case ProgramOption::Help:
-        answer = UsageText(FileInFolders(ProgramFolders(ProgramDirectory(), UserConfigDirectory()), SettingsFileBaseName));
-        break;
-    case ProgramOption::Version:
+    if (option == ProgramOption::Version) {
         answer = VersionText(QStringLiteral(TAPBELL_VERSION));
-        break;
+    } else {
+        const QCoreApplication application(argc, argv);  // for the program's own directory
+        answer = UsageText(FileInFolders(ProgramFolders(ProgramDirectory(), UserConfigDirectory()), SettingsFileBaseName));
     }
     std::fputs(answer.toLocal8Bit().constData(), stdout);
     return true;

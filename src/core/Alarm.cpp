@@ -102,14 +102,14 @@ void Alarm::chooseHour(int hour, const QDateTime& now)
     m_state.AlarmHourLabel = HourLabelOfButton(hour + 1);
     m_state.AlarmHour = HourOfButton(hour + 1);
     if (m_phase == Phase::CountingDown)
-        armFrom(now);
+        start(now);
 }
 
 void Alarm::chooseMinute(int minute, const QDateTime& now)
 {
     m_state.AlarmMinute = TwoDigits(minute);
     if (m_phase == Phase::CountingDown)
-        armFrom(now);
+        start(now);
 }
 
 void Alarm::chooseActivity(int number)
@@ -146,11 +146,6 @@ QStringList Alarm::restartArguments(const QString& message) const
 }
 
 void Alarm::start(const QDateTime& now)
-{
-    armFrom(now);
-}
-
-void Alarm::armFrom(const QDateTime& now)
 {
     const QDateTime minuteBegan = now.addMSecs(-(now.time().second() * 1000 + now.time().msec()));
     m_due = NextLocalOccurrence(now.date(), QTime(hour(), minute()), minuteBegan, &m_dueDate);

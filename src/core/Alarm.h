@@ -108,7 +108,6 @@ public:
     bool nextBeep();
 
 private:
-    void armFrom(const QDateTime& now);
     int hour() const { return m_state.AlarmHour.toInt(); }
     int minute() const { return m_state.AlarmMinute.toInt(); }
 
