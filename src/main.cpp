@@ -3,17 +3,14 @@
 #include "AudioOutput.h"
 #include "Beeper.h"
 #include "Clock.h"
-#include "InfoDialog.h"
-#include "IntDialog.h"
 #include "MainForm.h"
-#include "MsgForm.h"
+#include "OwnPictures.h"
 #include "ProgramFiles.h"
 #include "ProgramOptions.h"
 #include "Settings.h"
 #include "SecondTicker.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QStringList>
 
 #include <cstdio>
@@ -100,7 +97,7 @@ int main(int argc, char** argv)
     application.ProgramArguments = arguments;
     application.setStartTime(startTime);
     application.setTitle(QStringLiteral("Tapbell"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.bmp")));
+    application.setWindowIcon(OwnIcon(QStringLiteral("icon")));
     // Ties the window to its launcher and icon where the desktop asks (Wayland, notifications).
     application.setDesktopFileName(QStringLiteral("io.github.tapbell.Tapbell"));
 
@@ -108,10 +105,6 @@ int main(int argc, char** argv)
     SystemBeeper beeper;
     SecondTicker alarmTimer;
     TMainForm MainForm(application, alarm, ProgramDirectory(), beeper, clock, alarmTimer);
-    TInfoDlg InfoDlg;
-    TMsgForm MsgForm;
-    TIntDlg IntDlg;
-    MainForm.setBoxes(&InfoDlg, &MsgForm, &IntDlg);
 
     const int status = application.run();
     // The C library's exit flushes every open file, and a file that a hung

@@ -3,6 +3,7 @@
 #include "KeepCentredOnScreen.h"
 #include "FormFonts.h"
 #include "LightPalette.h"
+#include "OwnPictures.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -44,6 +45,8 @@ TInfoDlg::TInfoDlg()
     ui.setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    setWindowIcon(OwnIcon(QStringLiteral("icon")));
+    ui.Image1->setPixmap(OwnPicture(QStringLiteral("icon")));
     // Its own, so that a dark desktop theme, even one chosen later, leaves it alone.
     setPalette(LightPalette());
     ApplyFormFonts(this, "sans", 13);

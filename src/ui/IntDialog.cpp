@@ -3,6 +3,7 @@
 #include "KeepCentredOnScreen.h"
 #include "FormFonts.h"
 #include "LightPalette.h"
+#include "OwnPictures.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -13,6 +14,7 @@ TIntDlg::TIntDlg()
     ui.setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    setWindowIcon(OwnIcon(QStringLiteral("icon")));
     // Its own, so that a dark desktop theme, even one chosen later, leaves it alone.
     setPalette(LightPalette());
     ApplyFormFonts(this, "gothic", 24);

@@ -17,6 +17,7 @@
 #include "LightPalette.h"
 #include "MainFormStyle.h"
 #include "MsgForm.h"
+#include "OwnPictures.h"
 #include "FormAccessibility.h"
 #include "PressNotifier.h"
 #include "ProgramFiles.h"
@@ -125,6 +126,9 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    setWindowIcon(OwnIcon(QStringLiteral("icon")));
+    ui.MarkImage->setPixmap(OwnPicture(QStringLiteral("icon")));
+    ui.FaceImage->setPixmap(OwnPicture(QStringLiteral("photo")));
     ApplyFormFonts(this, "gothic", 12);
     m_application.setMainWindow(this);
     m_application.setTaskbarMode([this] { return state().TaskbarOnly; });
@@ -137,6 +141,8 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     AlarmTimer.start();
     FormCreate();
 }
+
+TMainForm::~TMainForm() = default;
 
 // Rows of like buttons are known by a prefix and their number.
 void TMainForm::findButtonRows()
@@ -173,9 +179,14 @@ void TMainForm::applyFormLook()
 void TMainForm::showActivities()
 {
     for (const Activity& activity : ActivityTable()) {
+        const QPixmap picture = OwnPicture(QStringLiteral("activity%1").arg(activity.number));
         findChild<QLabel*>(QStringLiteral("LabelD%1").arg(activity.number))->setText(activity.label);
-        m_activityButtons[size_t(activity.number - 1)]->setAccessibleName(activity.label);
-        findChild<QLabel*>(QStringLiteral("DoImage%1").arg(activity.number))->setAccessibleName(activity.label);
+        QToolButton* const button = m_activityButtons[size_t(activity.number - 1)];
+        button->setIcon(QIcon(picture));
+        button->setAccessibleName(activity.label);
+        auto* doImage = findChild<QLabel*>(QStringLiteral("DoImage%1").arg(activity.number));
+        doImage->setPixmap(picture);
+        doImage->setAccessibleName(activity.label);
     }
 }
 
@@ -212,13 +223,6 @@ void pressRowButton(TMainForm* form, const std::array<QToolButton*, N>& row, siz
 
 }  // namespace
 
-void TMainForm::setBoxes(TInfoDlg* infoDlg, TMsgForm* msgForm, TIntDlg* intDlg)
-{
-    InfoDlg = infoDlg;
-    MsgForm = msgForm;
-    IntDlg = intDlg;
-}
-
 void TMainForm::connectHandlers()
 {
     connectButtonRow(this, m_hourButtons, &TMainForm::SpeedButton1Click);
@@ -251,7 +255,7 @@ void TMainForm::connectHandlers()
     connect(&AlarmNotifier, &DesktopNotifier::activated, this, &TMainForm::ApplicationRestore);
     connect(&AudioOutputReports::instance(), &AudioOutputReports::givenUp, this, [this](const QString& reason) {
         if (m_alarm.phase() == Alarm::Phase::Ringing)
-            m_application.showError(reason);
+            reportAtAlarm(reason);
     });
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(ui.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
@@ -464,7 +468,7 @@ void TMainForm::checkSoundOutput(bool atAlarm)
         if (failure.isEmpty())
             return;
         if (atAlarm)
-            m_application.showError(NoSoundAtAlarmMessage.arg(failure));
+            reportAtAlarm(NoSoundAtAlarmMessage.arg(failure));
         else
             m_application.showMessage(NoSoundAtStartMessage.arg(failure));
     });
@@ -815,11 +819,26 @@ void TMainForm::fireAlarm()
     }
     ui.OkButton->setFocus();
     m_application.adoptOpenBoxes();
+    m_alarmComingUp = true;
     QCoreApplication::processEvents();
     StartAlarmSound();
+    m_alarmComingUp = false;
     AlarmNotifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), bannerMessage()));
     if (!pictureError.isEmpty())
-        m_application.showError(pictureError);
+        m_heldReports.append(pictureError);
+    for (const QString& report : std::exchange(m_heldReports, {}))
+        m_application.showError(report);
+}
+
+// A box opened while the alarm comes up (the window is painted first, and
+// whatever was waiting runs then) would hold back its sound until the box
+// is closed: such a report waits until the sound has started.
+void TMainForm::reportAtAlarm(const QString& text)
+{
+    if (m_alarmComingUp)
+        m_heldReports.append(text);
+    else
+        m_application.showError(text);
 }
 
 // Tapbell.BMP beside the program replaces the photograph; an empty file
@@ -838,11 +857,11 @@ QString TMainForm::loadPictureFile()
 
 void TMainForm::ShowIntervalWarning(const QString& Remaining)
 {
-    if (!IntDlg)
-        return;
     const QString& activity = state().AlarmActivity;
     m_alarm.startBeeps();
     startBeepTimer();
+    if (!IntDlg)
+        IntDlg = std::make_unique<TIntDlg>();
     IntDlg->fill(activityPicture(activity), WarningFirstLine(activityLabel(activity), Remaining),
                  WarningSecondLine(Remaining));
     // A box still open from an earlier warning now shows this one.
@@ -872,14 +891,16 @@ void TMainForm::MoreButtonClick()
 
 void TMainForm::MarkImageClick()
 {
-    if (InfoDlg)
-        m_application.execBox(*InfoDlg);
+    if (!InfoDlg)
+        InfoDlg = std::make_unique<TInfoDlg>();
+    m_application.execBox(*InfoDlg);
 }
 
 void TMainForm::DoImageClick()
 {
-    if (MsgForm)
-        m_application.execBox(*MsgForm);
+    if (!MsgForm)
+        MsgForm = std::make_unique<TMsgForm>();
+    m_application.execBox(*MsgForm);
 }
 
 void TMainForm::FaceImageMouseDown()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class Application;
 class Beeper;
@@ -31,9 +32,7 @@ public:
     // `AlarmTimer` is started here, before FormCreate runs.
     TMainForm(Application& application, Alarm& alarm, const QString& programDirectory, Beeper& beeper,
               const Clock& clock, Ticker& AlarmTimer);
-
-    // The boxes are made after this window, so they are handed over once they exist.
-    void setBoxes(TInfoDlg* infoDlg, TMsgForm* msgForm, TIntDlg* intDlg);
+    ~TMainForm() override;
 
     void FormCreate();
     bool ApplyCommandLine();
@@ -98,6 +97,7 @@ private:
     void catchUpClock();
     void minimizeForCountdown();
     void fireAlarm();
+    void reportAtAlarm(const QString& text);
     QString loadPictureFile();
     QString activityLabel(const QString& activity) const;
     QPixmap activityPicture(const QString& activity) const;
@@ -117,9 +117,10 @@ private:
     Beeper& m_beeper;
     const Clock& m_clock;
     Ticker& AlarmTimer;
-    TInfoDlg* InfoDlg = nullptr;
-    TMsgForm* MsgForm = nullptr;
-    TIntDlg* IntDlg = nullptr;
+    // Made when first shown: most runs never show them.
+    std::unique_ptr<TInfoDlg> InfoDlg;
+    std::unique_ptr<TMsgForm> MsgForm;
+    std::unique_ptr<TIntDlg> IntDlg;
 
     std::array<QToolButton*, 24> m_hourButtons;
     std::array<QToolButton*, 12> m_minuteButtons;
@@ -131,4 +132,6 @@ private:
     AudioOutputCheck m_soundCheck;  // whether the chosen sound can be heard here
     DesktopNotifier AlarmNotifier;
     QTimer BeepTimer;
+    bool m_alarmComingUp = false;
+    QStringList m_heldReports;  // what the alarm has to say once its sound has started
 };

@@ -3,6 +3,7 @@
 #include "KeepCentredOnScreen.h"
 #include "FormFonts.h"
 #include "LightPalette.h"
+#include "OwnPictures.h"
 
 #include <QPalette>
 
@@ -12,6 +13,7 @@ TMsgForm::TMsgForm()
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::WindowStaysOnTopHint);
     setFixedSize(size());
+    setWindowIcon(OwnIcon(QStringLiteral("icon")));
     // Its own, so that a dark desktop theme, even one chosen later, leaves it alone.
     setPalette(LightPalette());
     ApplyFormFonts(this, "gothic", 12);

@@ -7,10 +7,8 @@
 #include "Application.h"
 #include "Beeper.h"
 #include "Clock.h"
-#include "InfoDialog.h"
 #include "IntDialog.h"
 #include "MainForm.h"
-#include "MsgForm.h"
 #include "Ticker.h"
 
 #include <QAbstractButton>
@@ -155,9 +153,6 @@ protected:
     ManualTicker m_alarmTimer;
     QTime m_startedAt;  // when the program started; unset: at m_clock's time
     std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<TInfoDlg> m_infoDlg;
-    std::unique_ptr<TMsgForm> m_msgForm;
-    std::unique_ptr<TIntDlg> m_intDlg;
 
     QString programDirectory() const { return m_programDir->path() + QLatin1Char('/'); }
     QString settingsPath() const { return programDirectory() + QStringLiteral("Tapbell.Ini"); }
@@ -179,9 +174,6 @@ protected:
     void resetFixture()
     {
         m_form.reset();
-        m_intDlg.reset();
-        m_msgForm.reset();
-        m_infoDlg.reset();
         m_application.ProgramArguments.clear();
         m_alarmTimer.active = false;
         m_programDir = std::make_unique<QTemporaryDir>();
@@ -199,10 +191,6 @@ protected:
     {
         m_application.setStartTime(m_startedAt.isValid() ? m_startedAt : m_clock.time);
         m_form = std::make_unique<TMainForm>(m_application, m_alarm, programDirectory(), m_beeper, m_clock, m_alarmTimer);
-        m_infoDlg = std::make_unique<TInfoDlg>();
-        m_msgForm = std::make_unique<TMsgForm>();
-        m_intDlg = std::make_unique<TIntDlg>();
-        m_form->setBoxes(m_infoDlg.get(), m_msgForm.get(), m_intDlg.get());
     }
 
     // A configured run, shown, with the settings file holding `settings`.
@@ -212,6 +200,17 @@ protected:
         createForm();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    // The window makes its boxes when it first shows them: none, until then.
+    template <typename Box>
+    static Box* madeBox()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<Box*>(window))
+                return box;
+        }
+        return nullptr;
     }
 
     template <typename T = QWidget>

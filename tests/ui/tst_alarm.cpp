@@ -1,5 +1,6 @@
 #include "../support/MainFormFixture.h"
 #include "../support/SoundFixtures.h"
+#include "AudioOutput.h"
 #include "MediaPlayer.h"
 
 #include <QAccessible>
@@ -90,9 +91,9 @@ class TestAlarm : public MainFormFixture {
         m_clock.time = QTime(5, 10);
         click(QStringLiteral("StartButton"));
         connect(&closer, &QTimer::timeout, this, [this, &warnings] {
-            if (m_intDlg->isVisible()) {
-                warnings << m_intDlg->findChild<QLabel*>(QStringLiteral("Label1"))->text().mid(9, 5);
-                m_intDlg->close();
+            if (auto* box = madeBox<TIntDlg>(); box && box->isVisible()) {
+                warnings << box->findChild<QLabel*>(QStringLiteral("Label1"))->text().mid(9, 5);
+                box->close();
             }
         });
         closer.start(1);
@@ -285,6 +286,35 @@ private Q_SLOTS:
             QVERIFY(face.isNull());
     }
 
+    // The sound output given up just as the alarm comes up (a close that
+    // timed out while the program was stopped or starved): the report waits
+    // until the alarm's own sound has started, as a box opened earlier would
+    // hold the sound back until it was closed.
+    void outputGivenUpAtTheFiringIsReportedAfterTheSoundStarts()
+    {
+        createShownForm("[TAPBELL]\nALARM=1\n");
+        startPhoneCallAtHalfPastSeven();
+        SeenBox seen;
+        bool soundingWhenReported = false;
+        whenNextBoxOpens([this, &soundingWhenReported, &seen](QDialog* box) {
+            soundingWhenReported = beepTimer()->isActive();
+            seen.opened = true;
+            seen.text = qobject_cast<QMessageBox*>(box)->text();
+            box->reject();
+        });
+        // Delivered by the event loop, as the sound thread's report is: the
+        // first chance it gets is the firing's own wait for the window to paint.
+        QMetaObject::invokeMethod(&AudioOutputReports::instance(), [] {
+            Q_EMIT AudioOutputReports::instance().givenUp(QStringLiteral("lost output"));
+        }, Qt::QueuedConnection);
+
+        tickAt(QTime(7, 30));
+        QVERIFY(seen.opened);
+        QCOMPARE(seen.text, QStringLiteral("lost output"));
+        QVERIFY(soundingWhenReported);
+        QVERIFY(beepTimer()->isActive());
+    }
+
     void warningBoxOpensAndTheAlarmCanFireInIt()
     {
         createShownForm("[TAPBELL]\nALARM=1\nALING=1\n");
@@ -294,6 +324,7 @@ private Q_SLOTS:
         click(QStringLiteral("SpeedButtonD3"));
         click(QStringLiteral("StartButton"));
         m_alarm.setSoundMode(0);  // the warning beeps all the same
+        QVERIFY(!madeBox<TIntDlg>());  // made when the first warning falls due
 
         QString firstLine, secondLine, clockInTheBox;
         bool beepingInTheBox = false, firedInTheBox = false, ownedAfterFiring = false;
@@ -322,7 +353,7 @@ private Q_SLOTS:
         QCOMPARE(clockInTheBox, QStringLiteral("11:40"));
         QVERIFY(firedInTheBox);
         QVERIFY(ownedAfterFiring);
-        QVERIFY(!m_intDlg->isVisible());
+        QVERIFY(!madeBox<TIntDlg>()->isVisible());
         // Closing the box stops the one beep timer, the alarm's beeps with it.
         QVERIFY(!beepTimer()->isActive());
     }
