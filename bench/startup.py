@@ -77,17 +77,24 @@ def build_helpers(out_dir):
 
 def one_run(desktop, maptime, program, rss_delay_ms, smaps_copy=None, wrapper=(), timeout_s=30):
     """One start of program under maptime; returns {'mapped_ms', 'cpu_ms', 'rss_mb'}."""
-    argv = [*wrapper, maptime, "-t", "15000", "-r", str(rss_delay_ms)]
+    argv = [*wrapper, maptime, "-t", "15000", "-w", "Tapbell", "-r", str(rss_delay_ms)]
     if smaps_copy:
         argv += ["-s", smaps_copy]
-    argv += ["Tapbell", "--", program]
+    argv += ["--", program]
     process = subprocess.Popen(argv, env=desktop.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                start_new_session=True, cwd=os.path.dirname(program))
     try:
         out, err = process.communicate(timeout=timeout_s)
     except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)  # maptime and the program it started
-        process.communicate()
+        os.killpg(process.pid, signal.SIGKILL)  # maptime and any wrapper
+        out, _ = process.communicate()
+        # and the program, in a process group of its own
+        for line in out.decode(errors="replace").splitlines():
+            if line.startswith("pid "):
+                try:
+                    os.killpg(int(line.split()[1]), signal.SIGKILL)
+                except OSError:
+                    pass
         raise SystemExit("a run did not finish in time")
     if process.returncode != 0:
         raise SystemExit("maptime failed: " + err.decode(errors="replace"))

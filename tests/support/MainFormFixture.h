@@ -187,10 +187,14 @@ protected:
         m_application.ShowMainWindowAtStart = true;
     }
 
-    void createForm()
+    // The program as if it ran from `installedIn` (ending in "/"); by default
+    // from the fixture's program directory, which it may write.
+    void createForm(const QString& installedIn = QString())
     {
         m_application.setStartTime(m_startedAt.isValid() ? m_startedAt : m_clock.time);
-        m_form = std::make_unique<TMainForm>(m_application, m_alarm, programDirectory(), m_beeper, m_clock, m_alarmTimer);
+        m_form = std::make_unique<TMainForm>(m_application, m_alarm,
+                                             installedIn.isEmpty() ? programDirectory() : installedIn, m_beeper,
+                                             m_clock, m_alarmTimer);
     }
 
     // A configured run, shown, with the settings file holding `settings`.

@@ -1,4 +1,6 @@
 #include "InfoDialog.h"
+#include "IntDialog.h"
+#include "IntervalWarning.h"
 #include "MsgForm.h"
 
 #include <QAccessible>
@@ -8,6 +10,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -21,6 +24,10 @@ namespace {
 const QColor Black(0x00, 0x00, 0x00);
 const QColor Red(0xFF, 0x00, 0x00);
 const QColor Navy(0x00, 0x00, 0x80);
+const QColor Grey(0x80, 0x80, 0x80);
+const QColor Yellow(0xFF, 0xFF, 0x00);
+const QColor Aqua(0x00, 0xFF, 0xFF);
+const QColor LightFace(0xF0, 0xF0, 0xF0);
 
 const QString Greeting = QStringLiteral("小さなプログラムをつくってみました．あなたのデスクトップのお友達になれるかな？");
 
@@ -32,16 +39,39 @@ QPalette darkPalette()
     return dark;
 }
 
+// A picture whose four quarters differ, so a grab shows where it was drawn and how large.
+QPixmap quarteredPicture()
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 16, 16, Qt::red);
+    painter.fillRect(16, 0, 16, 16, Qt::green);
+    painter.fillRect(0, 16, 16, 16, Qt::blue);
+    painter.fillRect(16, 16, 16, 16, Qt::white);
+    return QPixmap::fromImage(image);
+}
+
 // The face a font names first: what the form was drawn with.
 QString drawnFace(const QFont& font)
 {
     return font.families().value(0);
 }
 
-// Where anything but the face colour shows.
-QRect inkOf(const QImage& image)
+// The free face that must be named after a Windows one, to stand in for it here.
+QString standIn(const QString& face)
 {
-    const QColor face(0xF0, 0xF0, 0xF0);
+    if (face == QStringLiteral("ＭＳ Ｐゴシック"))
+        return QStringLiteral("IPAPGothic");
+    if (face == QStringLiteral("ＭＳ ゴシック"))
+        return QStringLiteral("IPAGothic");
+    if (face == QLatin1String("Arial"))
+        return QStringLiteral("Nimbus Sans");
+    qFatal("no stand-in known for %s", qPrintable(face));
+}
+
+// Where anything but the background colour shows.
+QRect inkOf(const QImage& image, const QColor& face = LightFace)
+{
     QRect ink;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -52,18 +82,30 @@ QRect inkOf(const QImage& image)
     return ink;
 }
 
+// Ink on the widget's own background.
 QRect inkOf(QWidget* widget)
 {
-    return inkOf(widget->grab().toImage());
+    return inkOf(widget->grab().toImage(), widget->palette().color(QPalette::Window));
+}
+
+// What a box's lines say, to tell that showing and closing it changed none.
+QStringList textsOf(QWidget* box)
+{
+    QStringList texts;
+    for (const QLabel* label : box->findChildren<QLabel*>())
+        texts << label->objectName() + QLatin1Char('=') + label->text();
+    return texts;
 }
 
 }  // namespace
 
+// The about box, the joke box and the interval-warning box.
 class TestBoxes : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TInfoDlg> m_info;
     std::unique_ptr<TMsgForm> m_msg;
+    std::unique_ptr<TIntDlg> m_warning;
 
     QDialog* box(const QString& name) const
     {
@@ -71,7 +113,20 @@ class TestBoxes : public QObject {
             return m_info.get();
         if (name == QLatin1String("MsgForm"))
             return m_msg.get();
+        if (name == QLatin1String("IntDlg"))
+            return m_warning.get();
         qFatal("no box %s", qPrintable(name));
+    }
+
+    // The box as the program shows it: the warning box is filled for a warning first.
+    QDialog* boxToShow(const QString& name)
+    {
+        if (name == QLatin1String("IntDlg")) {
+            const QString remaining = QStringLiteral("00:30:00");
+            m_warning->fill(quarteredPicture(), WarningFirstLine(QStringLiteral("電話"), remaining),
+                            WarningSecondLine(remaining));
+        }
+        return box(name);
     }
 
     template <typename T = QWidget>
@@ -117,12 +172,14 @@ private Q_SLOTS:
     {
         m_info = std::make_unique<TInfoDlg>();
         m_msg = std::make_unique<TMsgForm>();
+        m_warning = std::make_unique<TIntDlg>();
     }
 
     void cleanup()
     {
         m_info.reset();
         m_msg.reset();
+        m_warning.reset();
     }
 
     void boxesAreFixedAndNamed_data()
@@ -134,6 +191,7 @@ private Q_SLOTS:
 
         QTest::newRow("about") << "InfoDlg" << "Tapbellについて" << QSize(387, 199) << false;
         QTest::newRow("joke") << "MsgForm" << "Tapbell" << QSize(454, 84) << true;
+        QTest::newRow("warning") << "IntDlg" << "Tapbell" << QSize(609, 127) << false;
     }
 
     void boxesAreFixedAndNamed()
@@ -172,9 +230,17 @@ private Q_SLOTS:
         QTest::newRow("MessageLabel") << "InfoDlg" << "MessageLabel" << "GroupBox1" << QRect(18, 18, 345, 29)
                                       << Greeting;
         QTest::newRow("about OkButton") << "InfoDlg" << "OkButton" << "InfoDlg" << QRect(140, 170, 105, 21) << "OK";
-        QTest::newRow("Label1") << "MsgForm" << "Label1" << "MsgForm" << QRect(20, 14, 417, 29)
-                                << "だから何も起きないんだってば（笑）";
+        QTest::newRow("joke Label1") << "MsgForm" << "Label1" << "MsgForm" << QRect(20, 14, 417, 29)
+                                     << "だから何も起きないんだってば（笑）";
         QTest::newRow("joke OkButton") << "MsgForm" << "OkButton" << "MsgForm" << QRect(172, 56, 105, 21) << "OK";
+        QTest::newRow("warning Panel1") << "IntDlg" << "Panel1" << "IntDlg" << QRect(16, 8, 107, 107) << "用件";
+        QTest::newRow("warning DoImage") << "IntDlg" << "DoImage" << "Panel1" << QRect(4, 4, 99, 99) << "用件の絵";
+        QTest::newRow("warning MsgPanel") << "IntDlg" << "MsgPanel" << "IntDlg" << QRect(144, 12, 445, 79)
+                                          << "お知らせ";
+        QTest::newRow("warning Label1") << "IntDlg" << "Label1" << "MsgPanel" << QRect(8, 10, 425, 33) << "";
+        QTest::newRow("warning Label2") << "IntDlg" << "Label2" << "MsgPanel" << QRect(8, 44, 425, 27) << "";
+        QTest::newRow("warning OkButton") << "IntDlg" << "OkButton" << "IntDlg" << QRect(296, 100, 129, 23)
+                                          << "は～い";
     }
 
     void controlsSitWhereDrawn()
@@ -202,27 +268,42 @@ private Q_SLOTS:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("italic");
         QTest::addColumn<QColor>("textColor");
-        QTest::addColumn<int>("alignment");  // 0: not a label
+        QTest::addColumn<int>("alignment");     // 0: not a label
+        QTest::addColumn<QColor>("background");  // invalid: the box's own light face
 
         const int left = Qt::AlignLeft | Qt::AlignVCenter;
         const int topLeft = Qt::AlignLeft | Qt::AlignTop;
-        QTest::newRow("about box") << "InfoDlg" << "InfoDlg" << "Arial" << 13 << false << false << Black << 0;
-        QTest::newRow("Label10") << "InfoDlg" << "Label10" << "Arial" << 21 << true << true << Red
-                                 << int(Qt::AlignCenter);
-        QTest::newRow("Label2") << "InfoDlg" << "Label2" << "Arial" << 13 << true << true << Navy << left;
+        const int centre = Qt::AlignCenter;
+        const QString pGothic = QStringLiteral("ＭＳ Ｐゴシック");
+        QTest::newRow("about box") << "InfoDlg" << "InfoDlg" << "Arial" << 13 << false << false << Black << 0
+                                   << QColor();
+        QTest::newRow("Label10") << "InfoDlg" << "Label10" << "Arial" << 21 << true << true << Red << centre
+                                 << QColor();
+        QTest::newRow("Label2") << "InfoDlg" << "Label2" << "Arial" << 13 << true << true << Navy << left << QColor();
         QTest::newRow("Label6") << "InfoDlg" << "Label6" << "Arial" << 13 << false << false << Black
-                                << int(Qt::AlignRight | Qt::AlignVCenter);
-        QTest::newRow("GroupBox1") << "InfoDlg" << "GroupBox1" << "Arial" << 13 << false << false << Black << 0;
+                                << int(Qt::AlignRight | Qt::AlignVCenter) << QColor();
+        QTest::newRow("GroupBox1") << "InfoDlg" << "GroupBox1" << "Arial" << 13 << false << false << Black << 0
+                                   << QColor();
         QTest::newRow("MessageLabel") << "InfoDlg" << "MessageLabel" << "ＭＳ ゴシック" << 13 << false << false
-                                      << Black << topLeft;
-        QTest::newRow("about OkButton") << "InfoDlg" << "OkButton" << "ＭＳ Ｐゴシック" << 13 << false << false
-                                        << Black << 0;
-        QTest::newRow("joke box") << "MsgForm" << "MsgForm" << "ＭＳ Ｐゴシック" << 12 << false << false << Black
-                                  << 0;
-        QTest::newRow("Label1") << "MsgForm" << "Label1" << "ＭＳ Ｐゴシック" << 24 << true << true << Navy
-                                << int(Qt::AlignCenter);
-        QTest::newRow("joke OkButton") << "MsgForm" << "OkButton" << "ＭＳ Ｐゴシック" << 13 << false << false
-                                       << Black << 0;
+                                      << Black << topLeft << QColor();
+        QTest::newRow("about OkButton") << "InfoDlg" << "OkButton" << pGothic << 13 << false << false << Black << 0
+                                        << QColor();
+        QTest::newRow("joke box") << "MsgForm" << "MsgForm" << pGothic << 12 << false << false << Black << 0
+                                  << QColor();
+        QTest::newRow("joke Label1") << "MsgForm" << "Label1" << pGothic << 24 << true << true << Navy << centre
+                                     << QColor();
+        QTest::newRow("joke OkButton") << "MsgForm" << "OkButton" << pGothic << 13 << false << false << Black << 0
+                                       << QColor();
+        QTest::newRow("warning box") << "IntDlg" << "IntDlg" << pGothic << 24 << true << false << Black << 0
+                                     << QColor();
+        QTest::newRow("warning MsgPanel") << "IntDlg" << "MsgPanel" << pGothic << 27 << true << false << Yellow << 0
+                                          << Grey;
+        QTest::newRow("warning Label1") << "IntDlg" << "Label1" << pGothic << 27 << true << false << Yellow << centre
+                                        << Grey;
+        QTest::newRow("warning Label2") << "IntDlg" << "Label2" << pGothic << 21 << true << false << Aqua << centre
+                                        << Grey;
+        QTest::newRow("warning OkButton") << "IntDlg" << "OkButton" << pGothic << 12 << true << false << Black << 0
+                                          << QColor();
     }
 
     void textsKeepTheirLooks()
@@ -235,10 +316,12 @@ private Q_SLOTS:
         QFETCH(bool, italic);
         QFETCH(QColor, textColor);
         QFETCH(int, alignment);
+        QFETCH(QColor, background);
 
         QWidget* widget = control(box(boxName), name);
         const QFont font = widget->font();
         QCOMPARE(drawnFace(font), face);
+        QVERIFY2(font.families().contains(standIn(face)), qPrintable(font.families().join(',')));
         QCOMPARE(font.pixelSize(), pixelSize);
         QCOMPARE(font.bold(), bold);
         QCOMPARE(font.italic(), italic);
@@ -252,8 +335,13 @@ private Q_SLOTS:
             qobject_cast<QPushButton*>(widget) ? QPalette::ButtonText : QPalette::WindowText;
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             QCOMPARE(palette.color(group, textRole), textColor);
-            // A light face under the dark texts, though the desktop is dark.
-            QCOMPARE(palette.color(group, QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
+            if (background.isValid()) {
+                QVERIFY(widget->autoFillBackground());
+                QCOMPARE(palette.color(group, QPalette::Window), background);
+            } else {
+                // A light face under the dark texts, though the desktop is dark.
+                QCOMPARE(palette.color(group, QPalette::Window), LightFace);
+            }
             QVERIFY(palette.color(group, QPalette::Button).lightness() > 200);
         }
 
@@ -263,20 +351,46 @@ private Q_SLOTS:
         }
     }
 
+    // The desktop's palette may change while the program runs; the boxes keep theirs.
+    void facesStayLightWhenTheDesktopChanges_data()
+    {
+        QTest::addColumn<QString>("boxName");
+        QTest::newRow("about") << "InfoDlg";
+        QTest::newRow("joke") << "MsgForm";
+        QTest::newRow("warning") << "IntDlg";
+    }
+
+    void facesStayLightWhenTheDesktopChanges()
+    {
+        QFETCH(QString, boxName);
+        QApplication::setPalette(QPalette(Qt::black));
+        const QPalette palette = box(boxName)->palette();
+        QApplication::setPalette(darkPalette());
+        QCOMPARE(palette.color(QPalette::Window), LightFace);
+        QCOMPARE(palette.color(QPalette::WindowText), Black);
+        QCOMPARE(palette.color(QPalette::Active, QPalette::ButtonText), Black);
+    }
+
     // Each text line has a fixed size, so the letters must fit it with the
     // faces that stand in for the Windows ones here: drawn in their control,
-    // they must show as much as drawn with room to spare.
+    // they must show as much as drawn with room to spare. The warning box's
+    // lines are set for each warning: the longest ones it is given are tried.
     void lettersFitTheirControls_data()
     {
         QTest::addColumn<QString>("boxName");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("text");  // null: as the form has it
 
-        QTest::newRow("Label10") << "InfoDlg" << "Label10" << 1;
-        QTest::newRow("Label2") << "InfoDlg" << "Label2" << 1;
-        QTest::newRow("Label6") << "InfoDlg" << "Label6" << 1;
-        QTest::newRow("MessageLabel") << "InfoDlg" << "MessageLabel" << 2;
-        QTest::newRow("Label1") << "MsgForm" << "Label1" << 1;
+        const QString hourLeft = QStringLiteral("01:00:00");
+        QTest::newRow("Label10") << "InfoDlg" << "Label10" << 1 << QString();
+        QTest::newRow("Label2") << "InfoDlg" << "Label2" << 1 << QString();
+        QTest::newRow("Label6") << "InfoDlg" << "Label6" << 1 << QString();
+        QTest::newRow("MessageLabel") << "InfoDlg" << "MessageLabel" << 2 << QString();
+        QTest::newRow("joke Label1") << "MsgForm" << "Label1" << 1 << QString();
+        QTest::newRow("warning Label1") << "IntDlg" << "Label1" << 1
+                                        << WarningFirstLine(QStringLiteral("電話"), hourLeft);
+        QTest::newRow("warning Label2") << "IntDlg" << "Label2" << 1 << WarningSecondLine(hourLeft);
     }
 
     void lettersFitTheirControls()
@@ -284,8 +398,11 @@ private Q_SLOTS:
         QFETCH(QString, boxName);
         QFETCH(QString, name);
         QFETCH(int, lines);
+        QFETCH(QString, text);
 
         auto* label = control<QLabel>(box(boxName), name);
+        if (!text.isNull())
+            label->setText(text);
         QVERIFY(!label->text().isEmpty());
         QCOMPARE(label->wordWrap(), lines > 1);
 
@@ -346,31 +463,84 @@ private Q_SLOTS:
         }
     }
 
+    void warningPanelsHaveALoweredBevel()
+    {
+        for (const char* name : {"Panel1", "MsgPanel"}) {
+            auto* panel = control<QFrame>(m_warning.get(), QLatin1String(name));
+            QCOMPARE(panel->frameShape(), QFrame::Panel);
+            QCOMPARE(panel->frameShadow(), QFrame::Sunken);
+        }
+        auto* picture = control<QLabel>(m_warning.get(), QStringLiteral("DoImage"));
+        QVERIFY(picture->hasScaledContents());
+        QVERIFY(picture->pixmap().isNull());
+        QVERIFY(control<QPushButton>(m_warning.get(), QStringLiteral("OkButton"))->isDefault());
+    }
+
+    void warningFillShowsPictureAndLines()
+    {
+        auto* line1 = control<QLabel>(m_warning.get(), QStringLiteral("Label1"));
+        auto* line2 = control<QLabel>(m_warning.get(), QStringLiteral("Label2"));
+        QCOMPARE(line1->text(), QString());
+        QCOMPARE(line2->text(), QString());
+
+        m_warning->fill(quarteredPicture(), QStringLiteral("<b>x</b>"), QStringLiteral("そろそろ時間だね．大丈夫？"));
+
+        QCOMPARE(line1->text(), QStringLiteral("<b>x</b>"));
+        QCOMPARE(line2->text(), QStringLiteral("そろそろ時間だね．大丈夫？"));
+        // Markup from outside is shown as typed.
+        QCOMPARE(line1->textFormat(), Qt::PlainText);
+        QCOMPARE(line2->textFormat(), Qt::PlainText);
+        QCOMPARE(QAccessible::queryAccessibleInterface(line1)->text(QAccessible::Name), QStringLiteral("<b>x</b>"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(line1)->text(QAccessible::Description),
+                 QStringLiteral("残り時間"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(line2)->text(QAccessible::Description),
+                 QStringLiteral("ひとこと"));
+
+        // The 32-pixel picture is stretched over the whole 99x99 picture area.
+        const QImage drawn = control(m_warning.get(), QStringLiteral("DoImage"))->grab().toImage();
+        QCOMPARE(drawn.size(), QSize(99, 99));
+        QCOMPARE(drawn.pixelColor(2, 2), QColor(Qt::red));
+        QCOMPARE(drawn.pixelColor(96, 2), QColor(Qt::green));
+        QCOMPARE(drawn.pixelColor(2, 96), QColor(Qt::blue));
+        QCOMPARE(drawn.pixelColor(96, 96), QColor(Qt::white));
+    }
+
+    // The about box's OK is for the mouse only: Tab never reaches it. The
+    // others open with their OK in the focus, for Enter or Space.
+    void focusOnOpening_data()
+    {
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<bool>("okTakesTheFocus");
+        QTest::newRow("about") << "InfoDlg" << false;
+        QTest::newRow("joke") << "MsgForm" << true;
+        QTest::newRow("warning") << "IntDlg" << true;
+    }
+
     void focusOnOpening()
     {
-        auto* infoOk = control<QPushButton>(m_info.get(), QStringLiteral("OkButton"));
-        auto* msgOk = control<QPushButton>(m_msg.get(), QStringLiteral("OkButton"));
-        QVERIFY(!(infoOk->focusPolicy() & Qt::TabFocus));
-        QVERIFY(msgOk->focusPolicy() & Qt::TabFocus);
+        QFETCH(QString, boxName);
+        QFETCH(bool, okTakesTheFocus);
+        QDialog* shown = boxToShow(boxName);
+        auto* ok = control<QPushButton>(shown, QStringLiteral("OkButton"));
+        QCOMPARE(bool(ok->focusPolicy() & Qt::TabFocus), okTakesTheFocus);
 
-        QWidget* infoFocus = infoOk;
-        QVERIFY(execWith(m_info.get(), [&](QWidget* modal) {
-            if (!QTest::qWaitForWindowActive(modal))
-                return;
-            QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
-            QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
-            infoFocus = QApplication::focusWidget();
+        QWidget* atOpening = nullptr;
+        QWidget* afterTabs = ok;
+        QVERIFY(execWith(shown, [&](QWidget* modal) {
+            if (QTest::qWaitForWindowActive(modal)) {
+                atOpening = QApplication::focusWidget();
+                if (!okTakesTheFocus) {
+                    QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
+                    QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
+                    afterTabs = QApplication::focusWidget();
+                }
+            }
             modal->close();
         }));
-        QVERIFY2(infoFocus != infoOk, "Tab reached the about box's OK button");
-
-        QWidget* msgFocus = nullptr;
-        QVERIFY(execWith(m_msg.get(), [&](QWidget* modal) {
-            if (QTest::qWaitForWindowActive(modal))
-                msgFocus = QApplication::focusWidget();
-            modal->close();
-        }));
-        QCOMPARE(msgFocus, msgOk);
+        if (okTakesTheFocus)
+            QCOMPARE(atOpening, ok);
+        else
+            QVERIFY2(afterTabs != ok, "Tab reached the OK button");
     }
 
     void modalShowingEnds_data()
@@ -378,7 +548,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("boxName");
         QTest::addColumn<QString>("how");
 
-        for (const char* name : {"InfoDlg", "MsgForm"}) {
+        for (const char* name : {"InfoDlg", "MsgForm", "IntDlg"}) {
             for (const char* how : {"click", "enter", "escape", "close"})
                 QTest::addRow("%s %s", name, how) << name << how;
         }
@@ -388,8 +558,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, boxName);
         QFETCH(QString, how);
-        QDialog* shown = box(boxName);
+        QDialog* shown = boxToShow(boxName);
         auto* ok = control<QPushButton>(shown, QStringLiteral("OkButton"));
+        const QStringList texts = textsOf(shown);
 
         const bool ended = execWith(shown, [&](QWidget* modal) {
             QVERIFY(QTest::qWaitForWindowActive(modal));
@@ -405,6 +576,8 @@ private Q_SLOTS:
 
         QVERIFY2(ended, "the box was still open after the action");
         QVERIFY(!shown->isVisible());
+        // Closing changes nothing the box shows.
+        QCOMPARE(textsOf(shown), texts);
     }
 
     void boxesAreCentredOnTheirScreenEachTime()
@@ -416,7 +589,8 @@ private Q_SLOTS:
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
 
-        for (QDialog* shown : {static_cast<QDialog*>(m_info.get()), static_cast<QDialog*>(m_msg.get())}) {
+        for (QDialog* shown : {static_cast<QDialog*>(m_info.get()), static_cast<QDialog*>(m_msg.get()),
+                               static_cast<QDialog*>(m_warning.get())}) {
             const QRect screen = shown->screen()->availableGeometry();
             for (int showing = 0; showing < 2; ++showing) {
                 shown->show();

@@ -4,8 +4,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-// The command line applied to the window at start-up, and the small boxes
-// and the photograph caption of the alarm panel.
+// The command line applied to the window at start-up.
 class TestCommandLineWindow : public MainFormFixture {
     Q_OBJECT
 
@@ -146,51 +145,6 @@ private Q_SLOTS:
         QVERIFY(seen.opened);
         QVERIFY(downButtons().isEmpty());
         QVERIFY(control("MsgPanel")->isHidden());
-    }
-
-    void boxesOpenFromThePictures()
-    {
-        startWith({}, QTime(7, 0));
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QString opened;
-        whenNextBoxOpens([&opened](QDialog* box) { opened = box->objectName(); box->reject(); });
-        click(QStringLiteral("MarkImage"));
-        QCOMPARE(opened, QStringLiteral("InfoDlg"));
-
-        control("AlarmPanel")->show();
-        opened.clear();
-        whenNextBoxOpens([&opened](QDialog* box) { opened = box->objectName(); box->reject(); });
-        click(QStringLiteral("DoImage"));
-        QCOMPARE(opened, QStringLiteral("MsgForm"));
-    }
-
-    // Any button shows the caption while held; the release brings the
-    // photograph back wherever the pointer has gone.
-    void photographShowsItsCaptionWhileHeld_data()
-    {
-        QTest::addColumn<Qt::MouseButton>("mouseButton");
-        QTest::newRow("left") << Qt::LeftButton;
-        QTest::newRow("right") << Qt::RightButton;
-    }
-
-    void photographShowsItsCaptionWhileHeld()
-    {
-        QFETCH(Qt::MouseButton, mouseButton);
-        startWith({}, QTime(7, 0));
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        control("AlarmPanel")->show();
-        QWidget* face = control("FaceImage");
-        QWidget* caption = control("CaptionLabel");
-
-        QTest::mousePress(face, mouseButton, {}, QPoint(20, 20));
-        QVERIFY(caption->isVisible());
-        QVERIFY(!face->isVisible());
-        QTest::mouseMove(m_form.get(), QPoint(580, 310));
-        QTest::mouseRelease(m_form.get(), mouseButton, {}, QPoint(580, 310));
-        QVERIFY(face->isVisible());
-        QVERIFY(!caption->isVisible());
     }
 };
 

@@ -309,6 +309,50 @@ private Q_SLOTS:
         QVERIFY(!m_form->isVisible());
     }
 
+    // The mark opens the about box; the activity's picture on the alarm panel, the joke.
+    void boxesOpenFromThePictures()
+    {
+        m_clock.time = QTime(7, 0);
+        createShownForm("[TAPBELL]\nTONLY=1\n");
+        QString opened;
+        whenNextBoxOpens([&opened](QDialog* box) { opened = box->objectName(); box->reject(); });
+        click(QStringLiteral("MarkImage"));
+        QCOMPARE(opened, QStringLiteral("InfoDlg"));
+
+        control("AlarmPanel")->show();
+        opened.clear();
+        whenNextBoxOpens([&opened](QDialog* box) { opened = box->objectName(); box->reject(); });
+        click(QStringLiteral("DoImage"));
+        QCOMPARE(opened, QStringLiteral("MsgForm"));
+    }
+
+    // Any button shows the caption while held; the release brings the
+    // photograph back wherever the pointer has gone.
+    void photographShowsItsCaptionWhileHeld_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("mouseButton");
+        QTest::newRow("left") << Qt::LeftButton;
+        QTest::newRow("right") << Qt::RightButton;
+    }
+
+    void photographShowsItsCaptionWhileHeld()
+    {
+        QFETCH(Qt::MouseButton, mouseButton);
+        m_clock.time = QTime(7, 0);
+        createShownForm("[TAPBELL]\nTONLY=1\n");
+        control("AlarmPanel")->show();
+        QWidget* face = control("FaceImage");
+        QWidget* caption = control("CaptionLabel");
+
+        QTest::mousePress(face, mouseButton, {}, QPoint(20, 20));
+        QVERIFY(caption->isVisible());
+        QVERIFY(!face->isVisible());
+        QTest::mouseMove(m_form.get(), QPoint(580, 310));
+        QTest::mouseRelease(m_form.get(), mouseButton, {}, QPoint(580, 310));
+        QVERIFY(face->isVisible());
+        QVERIFY(!caption->isVisible());
+    }
+
     // The sequence gives BeepCount + 1 beeps; the tick after the last stops the timer.
     void beepSequence_data()
     {

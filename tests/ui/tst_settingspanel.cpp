@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSlider>
+#include <QTemporaryDir>
 
 // The settings strip: every control writes its field at once; saving and
 // closing go through the settings file.
@@ -145,6 +147,56 @@ private Q_SLOTS:
         openPanel();
         click(QStringLiteral("CansSpeedButton"));
         QVERIFY2(!initPanel()->isHidden(), "closed without a question");
+    }
+
+    // Installed system-wide (anywhere under /usr/, which is the package
+    // manager's even for root), the settings live in the user's configuration
+    // folder. Before the first save neither it nor ~/.config need exist: the
+    // save makes them.
+    void firstSaveOfASystemWideInstallMakesTheConfigFolder()
+    {
+        const QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+        const auto restoreEnvironment = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (hadConfigHome)
+                qputenv("XDG_CONFIG_HOME", oldConfigHome);
+        });
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        const QString configFolder = home.path() + QStringLiteral("/.config/tapbell");
+        const QString settingsFile = configFolder + QStringLiteral("/Tapbell.Ini");
+
+        SeenBox greeting;
+        answerNextBox(greeting, QStringLiteral("OK"));
+        createForm(QStringLiteral("/usr/bin/"));
+        m_form->show();
+        QVERIFY2(greeting.opened, "no settings file yet: the first run");
+        QCOMPARE(state().SettingsFileName, settingsFile);
+        QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/.config")));
+
+        control<QSlider>(QStringLiteral("BeepTrackBar"))->setValue(15);
+        // A failed save says so in a box: answered here, so that the test fails
+        // instead of waiting. Polled for only until the test ends.
+        QString complaint;
+        QTimer answerComplaint;
+        connect(&answerComplaint, &QTimer::timeout, this, [&complaint] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                complaint = box->text();
+                box->reject();
+            }
+        });
+        answerComplaint.start(10);
+        click(QStringLiteral("RegSpeedButton"));
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
+        QVERIFY(QFileInfo(configFolder).isDir());
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("[TAPBELL]\nALARM=0\nALING=0\nBEEPS=15\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n"));
+        QVERIFY(!initPanel()->isHidden());
     }
 
     void aFailedSaveSaysSoAndClosesThePanel()
