@@ -128,7 +128,6 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     setFixedSize(size());
     setWindowIcon(OwnIcon(QStringLiteral("icon")));
     ui.MarkImage->setPixmap(OwnPicture(QStringLiteral("icon")));
-    ui.FaceImage->setPixmap(OwnPicture(QStringLiteral("photo")));
     ApplyFormFonts(this, "gothic", 12);
     m_application.setMainWindow(this);
     m_application.setTaskbarMode([this] { return state().TaskbarOnly; });
@@ -179,14 +178,10 @@ void TMainForm::applyFormLook()
 void TMainForm::showActivities()
 {
     for (const Activity& activity : ActivityTable()) {
-        const QPixmap picture = OwnPicture(QStringLiteral("activity%1").arg(activity.number));
         findChild<QLabel*>(QStringLiteral("LabelD%1").arg(activity.number))->setText(activity.label);
         QToolButton* const button = m_activityButtons[size_t(activity.number - 1)];
-        button->setIcon(QIcon(picture));
+        button->setIcon(OwnIcon(QStringLiteral("activity%1").arg(activity.number)));
         button->setAccessibleName(activity.label);
-        auto* doImage = findChild<QLabel*>(QStringLiteral("DoImage%1").arg(activity.number));
-        doImage->setPixmap(picture);
-        doImage->setAccessibleName(activity.label);
     }
 }
 
@@ -243,10 +238,6 @@ void TMainForm::connectHandlers()
     connect(new ClickNotifier(ui.WaveEdit), &ClickNotifier::clicked, this, &TMainForm::WaveEditClick);
     connect(new ClickNotifier(ui.MidiEdit), &ClickNotifier::clicked, this, &TMainForm::MidiEditClick);
     connect(new ClickNotifier(ui.MarkImage), &ClickNotifier::clicked, this, &TMainForm::MarkImageClick);
-    connect(new ClickNotifier(ui.DoImage), &ClickNotifier::clicked, this, &TMainForm::DoImageClick);
-    auto* facePress = new PressNotifier(ui.FaceImage);
-    connect(facePress, &PressNotifier::pressed, this, &TMainForm::FaceImageMouseDown);
-    connect(facePress, &PressNotifier::released, this, &TMainForm::FaceImageMouseUp);
 
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
     connect(&BeepTimer, &QTimer::timeout, this, &TMainForm::BeepTimerTimer);
@@ -258,8 +249,6 @@ void TMainForm::connectHandlers()
             reportAtAlarm(reason);
     });
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
-    connect(ui.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
-    connect(ui.MoreButton, &QPushButton::clicked, this, &TMainForm::MoreButtonClick);
     connect(&AlarmTimer, &Ticker::timeout, this, &TMainForm::AlarmTimerTimer);
     connect(&m_application, &Application::mainWindowShown, this, &TMainForm::catchUpClock);
     connect(ui.SetUpSpeedButton, &QPushButton::clicked, this, &TMainForm::SetUpSpeedButtonClick);
@@ -287,8 +276,9 @@ void TMainForm::FormCreate()
         m_application.showMessage(settings.complaint);
     if (settings.found) {
         showSettingsInControls();
-        if (ApplyCommandLine())
-            ui.CaptionLabel->setText(PhotoCaption);
+        // Before the command line, whose Start makes the alarm panel that shows it.
+        m_photoCaption = PhotoCaption;
+        ApplyCommandLine();
     } else {
         // The first run: greet, show the initial values and open the settings
         // strip. The settings file appears only when the user saves.
@@ -299,14 +289,14 @@ void TMainForm::FormCreate()
 }
 
 // The arguments choose the alarm through the same buttons and handlers as
-// the user's clicks. False: the clock time asked for has passed, and the
-// program ends, saying why on standard error.
-bool TMainForm::ApplyCommandLine()
+// the user's clicks. When the clock time asked for has passed, the program
+// ends instead, saying why on standard error.
+void TMainForm::ApplyCommandLine()
 {
     const CommandLinePlan plan = PlanCommandLine(m_application.ProgramArguments, m_clock.now().time(), m_application.startTime());
     if (!plan.goOn) {
         m_application.endBeforeRunning(plan.whyNot);
-        return false;
+        return;
     }
     if (!plan.message.isEmpty())
         m_application.showMessage(plan.message);
@@ -322,7 +312,6 @@ bool TMainForm::ApplyCommandLine()
     }
     if (plan.pressStart && ui.StartButton->isEnabled())
         ui.StartButton->click();
-    return true;
 }
 
 // The command line's message, which the banner shows after a space.
@@ -451,6 +440,7 @@ void TMainForm::StartButtonClick()
         setWindowTitle(alarmText);
     }
     minimizeForCountdown();
+    makeAlarmPanel();
     m_alarm.start(m_clock.now());
     scheduleNextTick();  // started inside its minute, it fires at once
     // Said now, while there is time to fix it. This also loads the sound
@@ -483,6 +473,38 @@ void TMainForm::minimizeForCountdown()
         showMinimized();
 }
 
+// The alarm panel is made when an alarm is armed, ready for its firing:
+// most starts of the program never show it.
+void TMainForm::makeAlarmPanel()
+{
+    if (AlarmPanel)
+        return;
+    AlarmPanel = new QFrame(this);
+    alarmUi.setupUi(AlarmPanel);
+    AlarmPanel->hide();
+    AlarmPanel->move(0, 0);
+    ApplyFormFonts(AlarmPanel, "gothic", 12);
+    alarmUi.FaceImage->setPixmap(OwnPicture(QStringLiteral("photo")));
+    alarmUi.CaptionLabel->setText(m_photoCaption);
+    for (const Activity& activity : ActivityTable()) {
+        auto* picture = AlarmPanel->findChild<QLabel*>(QStringLiteral("DoImage%1").arg(activity.number));
+        picture->setPixmap(OwnPicture(QStringLiteral("activity%1").arg(activity.number)));
+        picture->setAccessibleName(activity.label);
+    }
+    connect(new ClickNotifier(alarmUi.DoImage), &ClickNotifier::clicked, this, &TMainForm::DoImageClick);
+    auto* facePress = new PressNotifier(alarmUi.FaceImage);
+    connect(facePress, &PressNotifier::pressed, this, &TMainForm::FaceImageMouseDown);
+    connect(facePress, &PressNotifier::released, this, &TMainForm::FaceImageMouseUp);
+    connect(alarmUi.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
+    connect(alarmUi.MoreButton, &QPushButton::clicked, this, &TMainForm::MoreButtonClick);
+    // Tab goes from the alarm's two buttons on to the settings strip.
+    QWidget* const tabOrder[] = {alarmUi.OkButton, alarmUi.MoreButton, ui.BeepTrackBar, ui.WaitComboBox,
+                                 ui.SoundComboBox, ui.DispCheckBox, ui.WaveEdit, ui.MidiEdit, ui.AlingComboBox,
+                                 ui.Int1RadioButton, ui.Int2RadioButton, ui.Int3RadioButton};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
 QString TMainForm::activityLabel(const QString& activity) const
 {
     return findChild<QLabel*>(QStringLiteral("LabelD") + activity)->text();
@@ -490,7 +512,7 @@ QString TMainForm::activityLabel(const QString& activity) const
 
 QPixmap TMainForm::activityPicture(const QString& activity) const
 {
-    return findChild<QLabel*>(QStringLiteral("DoImage") + activity)->pixmap();
+    return OwnPicture(QStringLiteral("activity") + activity);
 }
 
 void TMainForm::ClearSpeedButtonClick()
@@ -797,10 +819,11 @@ void TMainForm::catchUpClock()
 void TMainForm::fireAlarm()
 {
     AlarmTimer.stop();
-    ui.TimePanel->setText(QStringLiteral("予定 ") + ui.PlanTimePanel1->text());
-    ui.AlarmPanel->show();
-    hideControlsUnder(ui.AlarmPanel, true);
-    ui.DoImage->setPixmap(activityPicture(state().AlarmActivity));
+    makeAlarmPanel();
+    alarmUi.TimePanel->setText(QStringLiteral("予定 ") + ui.PlanTimePanel1->text());
+    AlarmPanel->show();
+    hideControlsUnder(AlarmPanel, true);
+    alarmUi.DoImage->setPixmap(activityPicture(state().AlarmActivity));
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, true);
@@ -817,7 +840,7 @@ void TMainForm::fireAlarm()
         raise();
         activateWindow();
     }
-    ui.OkButton->setFocus();
+    alarmUi.OkButton->setFocus();
     m_application.adoptOpenBoxes();
     m_alarmComingUp = true;
     QCoreApplication::processEvents();
@@ -851,7 +874,7 @@ QString TMainForm::loadPictureFile()
     const PictureFile file = ReadPictureFile(fileName);
     if (!file.problem.isEmpty())
         return QStringLiteral("%1 を読み込めませんでした．\n%2").arg(fileName, file.problem);
-    ui.FaceImage->setPixmap(QPixmap::fromImage(file.picture));
+    alarmUi.FaceImage->setPixmap(QPixmap::fromImage(file.picture));
     return {};
 }
 
@@ -883,9 +906,9 @@ void TMainForm::MoreButtonClick()
     setWindowTitle(m_alarm.alarmText());
     minimizeForCountdown();
     m_alarm.snooze();
-    ui.AlarmLabel->setText(QStringLiteral("もう待たない！"));
-    showSnoozedTime(ui.TimePanel);
-    ui.MoreButton->setEnabled(m_alarm.canSnooze());
+    alarmUi.AlarmLabel->setText(QStringLiteral("もう待たない！"));
+    showSnoozedTime(alarmUi.TimePanel);
+    alarmUi.MoreButton->setEnabled(m_alarm.canSnooze());
     AlarmTimer.start();
 }
 
@@ -905,12 +928,12 @@ void TMainForm::DoImageClick()
 
 void TMainForm::FaceImageMouseDown()
 {
-    ui.CaptionLabel->show();
-    ui.FaceImage->hide();
+    alarmUi.CaptionLabel->show();
+    alarmUi.FaceImage->hide();
 }
 
 void TMainForm::FaceImageMouseUp()
 {
-    ui.FaceImage->show();
-    ui.CaptionLabel->hide();
+    alarmUi.FaceImage->show();
+    alarmUi.CaptionLabel->hide();
 }

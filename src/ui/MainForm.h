@@ -3,6 +3,7 @@
 #include "Alarm.h"
 #include "DesktopNotifier.h"
 #include "MediaPlayer.h"
+#include "ui_AlarmPanel.h"
 #include "ui_MainForm.h"
 
 #include <QTime>
@@ -35,7 +36,7 @@ public:
     ~TMainForm() override;
 
     void FormCreate();
-    bool ApplyCommandLine();
+    void ApplyCommandLine();
     void ApplicationRestore();
     void FormClose();
     void CloseSpeedButtonClick();
@@ -96,6 +97,7 @@ private:
     bool clockShowsTime() const;
     void catchUpClock();
     void minimizeForCountdown();
+    void makeAlarmPanel();
     void fireAlarm();
     void reportAtAlarm(const QString& text);
     QString loadPictureFile();
@@ -110,6 +112,9 @@ private:
     void checkSoundOutput(bool atAlarm);
 
     Ui::TMainForm ui;
+    QFrame* AlarmPanel = nullptr;  // made by makeAlarmPanel(), with the controls in alarmUi
+    Ui::AlarmPanel alarmUi;
+    QString m_photoCaption;  // shown while the photograph is held
     Application& m_application;
     Alarm& m_alarm;
     const AlarmState& state() const { return m_alarm.state(); }

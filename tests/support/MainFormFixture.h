@@ -228,6 +228,21 @@ protected:
 
     void click(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
 
+    // Whether the alarm panel is up (it is made when an alarm is armed).
+    bool alarmPanelShown() const
+    {
+        const auto* panel = m_form->findChild<QWidget*>(QStringLiteral("AlarmPanel"));
+        return panel && !panel->isHidden();
+    }
+
+    // A phone call at 07:30, started: the window makes its alarm panel when an alarm is armed.
+    void armAnAlarm()
+    {
+        for (const char* name : {"SpeedButton8", "SpeedButtonM7", "SpeedButtonD3", "StartButton"})
+            control<QAbstractButton>(QLatin1String(name))->click();
+        QVERIFY(m_form->findChild<QWidget*>(QStringLiteral("AlarmPanel")));
+    }
+
     int checkedIntervalButton() const
     {
         for (int i = 0; i < 3; ++i) {

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QTEST(text("NowTimePanel1"), "twelveHour");
         QTEST(text("NowTimePanel2"), "twentyFourHour");
         QTEST(control<QProgressBar>(QStringLiteral("TimeProgressBar"))->value(), "bar");
-        QVERIFY(control(QStringLiteral("AlarmPanel"))->isHidden());
+        QVERIFY(!alarmPanelShown());
     }
 
     // A screen reader reads the values, with the role as the description.
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
         tickAt(QTime(7, 30, 59, 999));
         QVERIFY(m_form->isVisible() && !minimized() && topMost());
-        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
+        QVERIFY(alarmPanelShown());
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
     }
 
@@ -254,8 +254,8 @@ private Q_SLOTS:
         if (!fileName.isEmpty())
             writeSettings(bytes, fileName);
         createShownForm("[TAPBELL]\nALARM=1\n");
-        const QImage builtin = imageOf(control<QLabel>(QStringLiteral("FaceImage")));
         startPhoneCallAtHalfPastSeven();
+        const QImage builtin = imageOf(control<QLabel>(QStringLiteral("FaceImage")));
         bool soundingWhenReported = false;
         SeenBox seen;
         if (reported) {
@@ -337,7 +337,7 @@ private Q_SLOTS:
             tickAt(QTime(11, 40));
             clockInTheBox = text("NowTimePanel2");
             tickAt(QTime(12, 0, 0, 3));
-            firedInTheBox = !control(QStringLiteral("AlarmPanel"))->isHidden();
+            firedInTheBox = alarmPanelShown();
             // Opened while the window was minimised, the box belonged to no
             // window; it is shown again as the window's, and closed there.
             whenNextBoxOpens([&, box](QDialog* again) {
@@ -458,7 +458,7 @@ private Q_SLOTS:
         QVERIFY(!control(QStringLiteral("MoreButton"))->isEnabled());
         QVERIFY(m_alarmTimer.isActive() && state().AlarmArmed);
         QCOMPARE(text("PlanTimePanel2"), QStringLiteral("07:30"));
-        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
+        QVERIFY(alarmPanelShown());
 
         // Restored, the window shows the caption the snooze gave it.
         m_form->showNormal();
@@ -478,7 +478,7 @@ private Q_SLOTS:
         startPhoneCallAtHalfPastSeven();
         fixtures::SlowOutput output(programDirectory() + QStringLiteral("slow-output"));
         tickAt(QTime(7, 30));
-        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden() && !minimized());
+        QVERIFY(alarmPanelShown() && !minimized());
         auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
         QVERIFY(player->isOpening());
 
@@ -533,7 +533,7 @@ private Q_SLOTS:
         }
         QTest::qWait(300);
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
+        QVERIFY(alarmPanelShown());
         qputenv("SDL_AUDIODRIVER", driver);
     }
 
@@ -638,7 +638,7 @@ private Q_SLOTS:
         click(QStringLiteral("SpeedButtonM4"));  // 07:15, the minute under way
         QCOMPARE(m_alarmTimer.nextTickIn, qint64(0));
         tickAt(QTime(7, 15, 30, 3));
-        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isHidden());
+        QVERIFY(alarmPanelShown());
         QVERIFY(!state().AlarmArmed);
     }
 };

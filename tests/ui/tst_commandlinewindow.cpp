@@ -66,7 +66,7 @@ private Q_SLOTS:
         startWith({"0730c", "電話"}, QTime(7, 30, 0, 500));
         QVERIFY(downButtons().isEmpty());
         QVERIFY(!state().AlarmArmed);
-        QVERIFY(text("CaptionLabel").isEmpty());
+        QVERIFY(!m_form->findChild<QWidget*>(QStringLiteral("AlarmPanel")));  // nothing armed, nothing made for it
         QCOMPARE(m_application.run(), 0);  // at once, without showing the window
         QVERIFY(!m_form->isVisible());
     }

@@ -84,9 +84,11 @@ private Q_SLOTS:
         createShownForm();
         click(QStringLiteral("SpeedButton8"));  // a picked number turns blue
         click(QStringLiteral("SpeedButtonM7"));
-        if (snoozed) {
+        if (name == QLatin1String("TimePanel")) {  // the alarm panel is made when an alarm is armed
             click(QStringLiteral("SpeedButtonD3"));
             click(QStringLiteral("StartButton"));
+        }
+        if (snoozed) {
             m_clock.advanceTo(QTime(7, 30));
             m_alarmTimer.tick();
             QVERIFY(control("AlarmPanel")->isVisibleTo(m_form.get()));
@@ -148,6 +150,7 @@ private Q_SLOTS:
     void photoCaptionFits()
     {
         createShownForm();
+        armAnAlarm();
         auto* caption = control<QLabel>("CaptionLabel");
         QVERIFY(!caption->text().isEmpty());
         const QRect room = caption->contentsRect();
@@ -161,6 +164,7 @@ private Q_SLOTS:
     void alarmButtonsAreBoldThirteenPixels()
     {
         createShownForm();
+        armAnAlarm();
         for (const char* name : {"OkButton", "MoreButton"}) {
             const QFont font = control(QLatin1String(name))->font();
             QVERIFY2(font.bold(), name);

@@ -54,7 +54,6 @@ private Q_SLOTS:
         QCOMPARE(checkedIntervalButton(), 0);
         QVERIFY(control<QCheckBox>("DispCheckBox")->isChecked());
         QCOMPARE(control<QComboBox>("AlingComboBox")->currentText(), QStringLiteral("途中警告はしない"));
-        QCOMPARE(control<QLabel>("CaptionLabel")->text(), QString());
 
         QCOMPARE(state().AlarmHour, UnsetMarker);
         QCOMPARE(state().AlarmHourLabel, UnsetMarker);
@@ -63,6 +62,11 @@ private Q_SLOTS:
         QCOMPARE(state().BeepCount, 10);
         QCOMPARE(state().SettingsFileName, programDirectory() + QStringLiteral("Tapbell.Ini"));
         QVERIFY2(QDir(programDirectory()).isEmpty(), "the first run creates no settings file");
+
+        // The photograph's caption is for configured runs only.
+        QVERIFY(!m_form->findChild<QWidget*>(QStringLiteral("AlarmPanel")));
+        armAnAlarm();
+        QCOMPARE(control<QLabel>("CaptionLabel")->text(), QString());
     }
 
     // Something named like the settings file that cannot be read is said to
@@ -194,6 +198,8 @@ private Q_SLOTS:
 
         QVERIFY(!control("InitPanel")->isHidden());
         QVERIFY(!control("StartButton")->isEnabled());
+        // Set at start, the caption reaches the alarm panel when that is made.
+        armAnAlarm();
         QCOMPARE(control<QLabel>("CaptionLabel")->text(),
                  QStringLiteral("  パキスタン北部のヒマラヤに匹敵する大山脈、それがカラコルムです．\n"
                                 "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\n"
@@ -238,6 +244,8 @@ private Q_SLOTS:
         QFETCH(QRect, geometry);
         writeSettings("");
         createForm();
+        if (name == QLatin1String("AlarmPanel"))
+            armAnAlarm();  // made when an alarm is armed
         QCOMPARE(m_form->size(), QSize(590, 321));
         QCOMPARE(m_form->findChild<QWidget*>(name)->geometry(), geometry);
     }
@@ -246,6 +254,7 @@ private Q_SLOTS:
     {
         writeSettings("");
         createForm();
+        armAnAlarm();
         const std::pair<const char*, QSize> sizes[] = {
             {"Panel1", {148, 193}}, {"FaceImage", {140, 185}}, {"CaptionLabel", {136, 169}},
             {"AlarmLabel", {417, 69}}, {"TimePanel", {265, 55}}, {"Panel2", {73, 69}},
@@ -278,6 +287,7 @@ private Q_SLOTS:
         for (int n = 1; n <= 12; ++n)
             QCOMPARE(control<QToolButton>((QStringLiteral("SpeedButtonM%1").arg(n)))->text(), QString::number((n - 1) * 5));
         const char* labels[] = {"番組", "約束", "電話", "食事", "外出", "会議", "秘密", "寝る"};
+        armAnAlarm();  // the pictures are the alarm panel's
         for (int n = 1; n <= 8; ++n) {
             auto* button = control<QToolButton>((QStringLiteral("SpeedButtonD%1").arg(n)));
             QCOMPARE(button->size(), QSize(38, 38));
@@ -303,7 +313,8 @@ private Q_SLOTS:
     {
         writeSettings("");
         createForm();
-        m_form->show();
+        armAnAlarm();
+        m_form->showNormal();
         control("AlarmPanel")->show();
         QTest::mouseClick(control("OkButton"), Qt::LeftButton);
         QVERIFY(!m_form->isVisible());
@@ -319,6 +330,8 @@ private Q_SLOTS:
         click(QStringLiteral("MarkImage"));
         QCOMPARE(opened, QStringLiteral("InfoDlg"));
 
+        armAnAlarm();
+        m_form->showNormal();
         control("AlarmPanel")->show();
         opened.clear();
         whenNextBoxOpens([&opened](QDialog* box) { opened = box->objectName(); box->reject(); });
@@ -340,6 +353,8 @@ private Q_SLOTS:
         QFETCH(Qt::MouseButton, mouseButton);
         m_clock.time = QTime(7, 0);
         createShownForm("[TAPBELL]\nTONLY=1\n");
+        armAnAlarm();
+        m_form->showNormal();
         control("AlarmPanel")->show();
         QWidget* face = control("FaceImage");
         QWidget* caption = control("CaptionLabel");
