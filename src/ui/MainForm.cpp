@@ -160,17 +160,19 @@ void TMainForm::findButtonRows()
 void TMainForm::applyFormLook()
 {
     setPalette(LightPalette());
-    auto* style = new MainFormStyle;
-    style->setParent(this);
-    const auto restyle = [style](const auto& controls) {
-        for (QWidget* control : controls)
-            control->setStyle(style);
-    };
+    m_style = new MainFormStyle;
+    m_style->setParent(this);
     restyle(m_hourButtons);
     restyle(m_minuteButtons);
     restyle(m_activityButtons);
-    restyle(std::array<QWidget*, 6>{ui.Int1RadioButton, ui.Int2RadioButton, ui.Int3RadioButton, ui.SoundComboBox,
-                                    ui.WaitComboBox, ui.AlingComboBox});
+    restyle(std::array<QWidget*, 3>{ui.Int1RadioButton, ui.Int2RadioButton, ui.Int3RadioButton});
+}
+
+template <typename Controls>
+void TMainForm::restyle(const Controls& controls)
+{
+    for (QWidget* control : controls)
+        control->setStyle(m_style);
 }
 
 // Each activity's caption, and the name a screen reader gives its button and
@@ -225,18 +227,6 @@ void TMainForm::connectHandlers()
     connectButtonRow(this, m_activityButtons, &TMainForm::SpeedButtonD1Click);
     connect(ui.StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(ui.ClearSpeedButton, &QPushButton::clicked, this, &TMainForm::ClearSpeedButtonClick);
-    connect(ui.RegSpeedButton, &QPushButton::clicked, this, &TMainForm::RegSpeedButtonClick);
-    connect(ui.CansSpeedButton, &QPushButton::clicked, this, &TMainForm::CansSpeedButtonClick);
-    connect(ui.WaveSpeedButton, &QPushButton::clicked, this, &TMainForm::WaveSpeedButtonClick);
-    connect(ui.MidiSpeedButton, &QPushButton::clicked, this, &TMainForm::MidiSpeedButtonClick);
-    // Selections made by the program are made with signals blocked, so these
-    // run for the user's changes only.
-    connect(ui.SoundComboBox, &QComboBox::editTextChanged, this, &TMainForm::SoundComboBoxChange);
-    connect(ui.AlingComboBox, &QComboBox::editTextChanged, this, &TMainForm::AlingComboBoxChange);
-    connect(ui.WaitComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::WaitComboBoxChange);
-    connect(ui.BeepTrackBar, &QSlider::valueChanged, this, &TMainForm::BeepTrackBarChange);
-    connect(new ClickNotifier(ui.WaveEdit), &ClickNotifier::clicked, this, &TMainForm::WaveEditClick);
-    connect(new ClickNotifier(ui.MidiEdit), &ClickNotifier::clicked, this, &TMainForm::MidiEditClick);
     connect(new ClickNotifier(ui.MarkImage), &ClickNotifier::clicked, this, &TMainForm::MarkImageClick);
 
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
@@ -253,12 +243,9 @@ void TMainForm::connectHandlers()
     connect(&m_application, &Application::mainWindowShown, this, &TMainForm::catchUpClock);
     connect(ui.SetUpSpeedButton, &QPushButton::clicked, this, &TMainForm::SetUpSpeedButtonClick);
     // Programmatic changes run these handlers too, as a user's change would.
-    connect(ui.DispCheckBox, &QCheckBox::toggled, this, &TMainForm::DispCheckBoxClick);
     connect(ui.Int1RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int1RadioButtonClick(); });
     connect(ui.Int2RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int2RadioButtonClick(); });
     connect(ui.Int3RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int3RadioButtonClick(); });
-    connect(ui.WaveEdit, &QLineEdit::textChanged, this, &TMainForm::WaveEditChange);
-    connect(ui.MidiEdit, &QLineEdit::textChanged, this, &TMainForm::MidiEditChange);
 }
 
 void TMainForm::FormCreate()
@@ -275,7 +262,7 @@ void TMainForm::FormCreate()
     if (!settings.complaint.isEmpty())
         m_application.showMessage(settings.complaint);
     if (settings.found) {
-        showSettingsInControls();
+        checkIntervalButton(state().IntervalMode);
         // Before the command line, whose Start makes the alarm panel that shows it.
         m_photoCaption = PhotoCaption;
         ApplyCommandLine();
@@ -283,7 +270,7 @@ void TMainForm::FormCreate()
         // The first run: greet, show the initial values and open the settings
         // strip. The settings file appears only when the user saves.
         m_application.showMessage(FirstRunMessage);
-        showSettingsInControls();
+        checkIntervalButton(state().IntervalMode);
         ui.SetUpSpeedButton->click();
     }
 }
@@ -320,20 +307,54 @@ QString TMainForm::bannerMessage() const
     return ui.MsgPanel->isHidden() ? QString() : ui.MsgPanel->text().mid(1);
 }
 
-void TMainForm::showSettingsInControls()
+// The settings strip is made when first uncovered: most starts never open it.
+void TMainForm::makeSettingsStrip()
 {
-    selectItem(ui.SoundComboBox, state().SoundMode);
-    ui.WaveEdit->setText(state().WavePath);
-    ui.MidiEdit->setText(state().MidiPath);
+    if (SettingsStrip)
+        return;
+    SettingsStrip = new QWidget(this);
+    stripUi.setupUi(SettingsStrip);
+    SettingsStrip->setGeometry(ui.InitPanel->geometry());  // under the banner that covers it
+    SettingsStrip->stackUnder(ui.InitPanel);
+    SettingsStrip->hide();
+    ApplyFormFonts(SettingsStrip, "gothic", 12);
+    restyle(std::array<QWidget*, 3>{stripUi.SoundComboBox, stripUi.WaitComboBox, stripUi.AlingComboBox});
+    connect(stripUi.RegSpeedButton, &QPushButton::clicked, this, &TMainForm::RegSpeedButtonClick);
+    connect(stripUi.CansSpeedButton, &QPushButton::clicked, this, &TMainForm::CansSpeedButtonClick);
+    connect(stripUi.WaveSpeedButton, &QPushButton::clicked, this, &TMainForm::WaveSpeedButtonClick);
+    connect(stripUi.MidiSpeedButton, &QPushButton::clicked, this, &TMainForm::MidiSpeedButtonClick);
+    // Selections made by the program are made with signals blocked, so these
+    // run for the user's changes only.
+    connect(stripUi.SoundComboBox, &QComboBox::editTextChanged, this, &TMainForm::SoundComboBoxChange);
+    connect(stripUi.AlingComboBox, &QComboBox::editTextChanged, this, &TMainForm::AlingComboBoxChange);
+    connect(stripUi.WaitComboBox, &QComboBox::currentIndexChanged, this, &TMainForm::WaitComboBoxChange);
+    connect(stripUi.BeepTrackBar, &QSlider::valueChanged, this, &TMainForm::BeepTrackBarChange);
+    connect(new ClickNotifier(stripUi.WaveEdit), &ClickNotifier::clicked, this, &TMainForm::WaveEditClick);
+    connect(new ClickNotifier(stripUi.MidiEdit), &ClickNotifier::clicked, this, &TMainForm::MidiEditClick);
+    // Programmatic changes run these handlers too, as a user's change would.
+    connect(stripUi.DispCheckBox, &QCheckBox::toggled, this, &TMainForm::DispCheckBoxClick);
+    connect(stripUi.WaveEdit, &QLineEdit::textChanged, this, &TMainForm::WaveEditChange);
+    connect(stripUi.MidiEdit, &QLineEdit::textChanged, this, &TMainForm::MidiEditChange);
+    showSettingsInStrip();
+    orderTabStops();
+}
+
+// The settings read at start, set into the strip's controls by the rules
+// they would have been set by at start: some setters run their handler.
+void TMainForm::showSettingsInStrip()
+{
+    selectItem(stripUi.SoundComboBox, state().SoundMode);
+    stripUi.WaveEdit->setText(state().WavePath);
+    stripUi.MidiEdit->setText(state().MidiPath);
     {
-        const QSignalBlocker quiet(ui.BeepTrackBar);
-        ui.BeepTrackBar->setValue(state().BeepCount);  // the slider clamps; the count stays as loaded
+        const QSignalBlocker quiet(stripUi.BeepTrackBar);
+        stripUi.BeepTrackBar->setValue(state().BeepCount);  // the slider clamps; the count stays as loaded
     }
-    ui.BeepPanel->setText(QString::number(state().BeepCount));
-    selectItem(ui.WaitComboBox, state().WaitMinutes - 1);
-    ui.DispCheckBox->setChecked(state().TaskbarOnly);
-    selectItem(ui.AlingComboBox, state().IntervalMode);
-    checkIntervalButton(state().IntervalMode);
+    stripUi.BeepPanel->setText(QString::number(state().BeepCount));
+    selectItem(stripUi.WaitComboBox, state().WaitMinutes - 1);
+    stripUi.DispCheckBox->setChecked(state().TaskbarOnly);
+    // The saved default, which the interval buttons may have left for this alarm.
+    selectItem(stripUi.AlingComboBox, m_alarm.defaultInterval());
 }
 
 // Checking a button that was not checked runs its handler; other indices check none.
@@ -497,12 +518,22 @@ void TMainForm::makeAlarmPanel()
     connect(facePress, &PressNotifier::released, this, &TMainForm::FaceImageMouseUp);
     connect(alarmUi.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(alarmUi.MoreButton, &QPushButton::clicked, this, &TMainForm::MoreButtonClick);
-    // Tab goes from the alarm's two buttons on to the settings strip.
-    QWidget* const tabOrder[] = {alarmUi.OkButton, alarmUi.MoreButton, ui.BeepTrackBar, ui.WaitComboBox,
-                                 ui.SoundComboBox, ui.DispCheckBox, ui.WaveEdit, ui.MidiEdit, ui.AlingComboBox,
-                                 ui.Int1RadioButton, ui.Int2RadioButton, ui.Int3RadioButton};
-    for (size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    orderTabStops();
+}
+
+// Tab goes from the alarm's two buttons on to the settings strip and the
+// interval buttons, whichever of the parts made when first needed exist.
+void TMainForm::orderTabStops()
+{
+    QList<QWidget*> order;
+    if (AlarmPanel)
+        order << alarmUi.OkButton << alarmUi.MoreButton;
+    if (SettingsStrip)
+        order << stripUi.BeepTrackBar << stripUi.WaitComboBox << stripUi.SoundComboBox << stripUi.DispCheckBox
+              << stripUi.WaveEdit << stripUi.MidiEdit << stripUi.AlingComboBox;
+    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 QString TMainForm::activityLabel(const QString& activity) const
@@ -539,6 +570,7 @@ void TMainForm::ClearSpeedButtonClick()
 
 void TMainForm::SetUpSpeedButtonClick()
 {
+    makeSettingsStrip();
     coverSettingsStrip(false);
 }
 
@@ -593,23 +625,23 @@ void TMainForm::saveSettingsOrSayItFailed()
 
 void TMainForm::SoundComboBoxChange()
 {
-    m_alarm.setSoundMode(selectedIndex(ui.SoundComboBox));
+    m_alarm.setSoundMode(selectedIndex(stripUi.SoundComboBox));
 }
 
 void TMainForm::BeepTrackBarChange()
 {
-    m_alarm.setBeepCount(ui.BeepTrackBar->value());
-    ui.BeepPanel->setText(QString::number(state().BeepCount));
+    m_alarm.setBeepCount(stripUi.BeepTrackBar->value());
+    stripUi.BeepPanel->setText(QString::number(state().BeepCount));
 }
 
 void TMainForm::WaitComboBoxChange()
 {
-    m_alarm.setWaitMinutes(ui.WaitComboBox->currentIndex() + 1);
+    m_alarm.setWaitMinutes(stripUi.WaitComboBox->currentIndex() + 1);
 }
 
 void TMainForm::AlingComboBoxChange()
 {
-    m_alarm.chooseDefaultInterval(selectedIndex(ui.AlingComboBox));
+    m_alarm.chooseDefaultInterval(selectedIndex(stripUi.AlingComboBox));
     checkIntervalButton(state().IntervalMode);
     scheduleNextTick();
 }
@@ -617,13 +649,13 @@ void TMainForm::AlingComboBoxChange()
 void TMainForm::WaveSpeedButtonClick()
 {
     if (chooseFile(QStringLiteral("ＷＡＶＥファイルを選択してください"), QStringLiteral("WAVE Files (*.WAV)")))
-        ui.WaveEdit->setText(m_lastChosenFile);
+        stripUi.WaveEdit->setText(m_lastChosenFile);
 }
 
 void TMainForm::MidiSpeedButtonClick()
 {
     if (chooseFile(QStringLiteral("ＭＩＤＩファイルを選択してください"), QStringLiteral("MIDI Files (*.MID)")))
-        ui.MidiEdit->setText(m_lastChosenFile);
+        stripUi.MidiEdit->setText(m_lastChosenFile);
 }
 
 // One file dialog for both paths: it offers the name last chosen in it,
@@ -647,17 +679,17 @@ bool TMainForm::chooseFile(const QString& title, const QString& filter)
 
 void TMainForm::WaveEditClick()
 {
-    ui.WaveEdit->selectAll();
+    stripUi.WaveEdit->selectAll();
 }
 
 void TMainForm::MidiEditClick()
 {
-    ui.MidiEdit->selectAll();
+    stripUi.MidiEdit->selectAll();
 }
 
 void TMainForm::DispCheckBoxClick()
 {
-    m_alarm.setTaskbarOnly(ui.DispCheckBox->isChecked());
+    m_alarm.setTaskbarOnly(stripUi.DispCheckBox->isChecked());
 }
 
 void TMainForm::Int1RadioButtonClick()
@@ -680,12 +712,12 @@ void TMainForm::Int3RadioButtonClick()
 
 void TMainForm::WaveEditChange()
 {
-    m_alarm.setWavePath(ui.WaveEdit->text());
+    m_alarm.setWavePath(stripUi.WaveEdit->text());
 }
 
 void TMainForm::MidiEditChange()
 {
-    m_alarm.setMidiPath(ui.MidiEdit->text());
+    m_alarm.setMidiPath(stripUi.MidiEdit->text());
 }
 
 void TMainForm::StartAlarmSound()

@@ -5,6 +5,7 @@
 #include "MediaPlayer.h"
 #include "ui_AlarmPanel.h"
 #include "ui_MainForm.h"
+#include "ui_SettingsStrip.h"
 
 #include <QTime>
 #include <QTimer>
@@ -20,6 +21,7 @@ class QComboBox;
 class TInfoDlg;
 class TIntDlg;
 class TMsgForm;
+class MainFormStyle;
 class Ticker;
 
 // The main window: the pickers, the clock, the command buttons, the settings
@@ -87,7 +89,11 @@ private:
     void hideControlsUnder(const QWidget* cover, bool covered);
     void showActivities();
     void connectHandlers();
-    void showSettingsInControls();
+    void makeSettingsStrip();
+    void showSettingsInStrip();
+    void orderTabStops();
+    template <typename Controls>
+    void restyle(const Controls& controls);
     QString bannerMessage() const;
     void showPickedTime(QTime now);
     void enableStartWhenComplete();
@@ -112,6 +118,8 @@ private:
     void checkSoundOutput(bool atAlarm);
 
     Ui::TMainForm ui;
+    QWidget* SettingsStrip = nullptr;  // made by makeSettingsStrip(), with the controls in stripUi
+    Ui::SettingsStrip stripUi;
     QFrame* AlarmPanel = nullptr;  // made by makeAlarmPanel(), with the controls in alarmUi
     Ui::AlarmPanel alarmUi;
     QString m_photoCaption;  // shown while the photograph is held
@@ -137,6 +145,7 @@ private:
     AudioOutputCheck m_soundCheck;  // whether the chosen sound can be heard here
     DesktopNotifier AlarmNotifier;
     QTimer BeepTimer;
+    MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
     bool m_alarmComingUp = false;
     QStringList m_heldReports;  // what the alarm has to say once its sound has started
 };

@@ -228,6 +228,9 @@ protected:
 
     void click(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
 
+    // The settings strip is made when it is first uncovered.
+    void openSettingsStrip() { control<QAbstractButton>(QStringLiteral("SetUpSpeedButton"))->click(); }
+
     // Whether the alarm panel is up (it is made when an alarm is armed).
     bool alarmPanelShown() const
     {

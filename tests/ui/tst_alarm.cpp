@@ -132,6 +132,7 @@ private Q_SLOTS:
     void valuesCanBeReadAloud()
     {
         createShownForm("[TAPBELL]\nBEEPS=20\n");
+        openSettingsStrip();
         startPhoneCallAtHalfPastSeven();
         tickAt(QTime(7, 30));
         const std::pair<const char*, const char*> panels[] = {
@@ -412,7 +413,7 @@ private Q_SLOTS:
             QWidget* focused = QApplication::focusWidget();
             QVERIFY(focused);
             const bool onThePanel = focused->parentWidget() == control(QStringLiteral("AlarmPanel"));
-            QVERIFY2(onThePanel || !panel.intersects(focused->geometry()),
+            QVERIFY2(onThePanel || !panel.intersects(QRect(focused->mapTo(m_form.get(), QPoint()), focused->size())),
                      qPrintable(focused->objectName() + QStringLiteral(" lies under the alarm panel")));
             reached << focused->objectName();
         }

@@ -82,6 +82,7 @@ private Q_SLOTS:
         QFETCH(bool, snoozed);
         QFETCH(double, least);
         createShownForm();
+        openSettingsStrip();
         click(QStringLiteral("SpeedButton8"));  // a picked number turns blue
         click(QStringLiteral("SpeedButtonM7"));
         if (name == QLatin1String("TimePanel")) {  // the alarm panel is made when an alarm is armed
@@ -230,6 +231,9 @@ private Q_SLOTS:
     void bannerKeepsTheKeyboardFromCoveredControls()
     {
         createShownForm("[TAPBELL]\nBEEPS=10\nTWAIT=3\n");
+        // Made when first uncovered, the strip is covered again: its controls are there, out of reach.
+        openSettingsStrip();
+        click(QStringLiteral("CansSpeedButton"));  // nothing changed: closed without a question
         m_form->activateWindow();
         QTest::qWait(50);
         for (QWidget* covered : {control("BeepTrackBar"), control("WaitComboBox"), control("WaveEdit")}) {

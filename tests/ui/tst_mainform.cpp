@@ -187,6 +187,16 @@ private Q_SLOTS:
         QCOMPARE(state().IntervalMode, intervalMode);
         QCOMPARE(state().WavePath, wavePath);
 
+        // Read at start, they reach the strip's controls when it is first
+        // uncovered; the handlers that setting a control runs leave them so.
+        QTEST(checkedIntervalButton(), "radioChecked");
+        QVERIFY(!control("InitPanel")->isHidden());  // the strip covered at start
+        openSettingsStrip();
+        QTEST(state().SoundMode, "soundMode");
+        QCOMPARE(state().BeepCount, beepCount);
+        QCOMPARE(state().TaskbarOnly, taskbarOnly);
+        QCOMPARE(state().IntervalMode, intervalMode);
+        QCOMPARE(state().WavePath, wavePath);
         QCOMPARE(control<QComboBox>("SoundComboBox")->currentIndex(), soundIndex);
         QTEST(control<QSlider>("BeepTrackBar")->value(), "sliderPosition");
         QCOMPARE(control<QLabel>("BeepPanel")->text(), QString::number(beepCount));
@@ -196,7 +206,6 @@ private Q_SLOTS:
         QTEST(checkedIntervalButton(), "radioChecked");
         QCOMPARE(control<QLineEdit>("WaveEdit")->text(), wavePath);
 
-        QVERIFY(!control("InitPanel")->isHidden());
         QVERIFY(!control("StartButton")->isEnabled());
         // Set at start, the caption reaches the alarm panel when that is made.
         armAnAlarm();
@@ -244,10 +253,12 @@ private Q_SLOTS:
         QFETCH(QRect, geometry);
         writeSettings("");
         createForm();
+        openSettingsStrip();  // made when first uncovered
         if (name == QLatin1String("AlarmPanel"))
             armAnAlarm();  // made when an alarm is armed
         QCOMPARE(m_form->size(), QSize(590, 321));
-        QCOMPARE(m_form->findChild<QWidget*>(name)->geometry(), geometry);
+        const QWidget* control = m_form->findChild<QWidget*>(name);
+        QCOMPARE(QRect(control->mapTo(m_form.get(), QPoint()), control->size()), geometry);
     }
 
     void sizesOfTheAlarmPanel()

@@ -173,6 +173,7 @@ private Q_SLOTS:
     void clearThrowsTheChoiceAway()
     {
         QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice3.WAV"), fixtures::waveTone(3.0)));
+        openSettingsStrip();
         auto* intervalList = control<QComboBox>(QStringLiteral("AlingComboBox"));
         intervalList->setCurrentIndex(2);  // the saved default: every 60 minutes
         click(QStringLiteral("Int1RadioButton"));

@@ -121,8 +121,8 @@ private Q_SLOTS:
         createShownForm(Saved);
         click(QStringLiteral("Int3RadioButton"));
         QCOMPARE(state().IntervalMode, 2);
-        QCOMPARE(list("AlingComboBox")->currentIndex(), 1);
         openPanel();
+        QCOMPARE(list("AlingComboBox")->currentIndex(), 1);
         click(QStringLiteral("CansSpeedButton"));  // the file still matches: no question
         QVERIFY(!initPanel()->isHidden());
         QCOMPARE(settingsBytes(), Saved);
@@ -202,6 +202,7 @@ private Q_SLOTS:
     void aFailedSaveSaysSoAndClosesThePanel()
     {
         createShownForm(Saved);
+        openPanel();
         QVERIFY(QFile::remove(settingsPath()));
         QVERIFY(QDir().mkdir(settingsPath()));
         openPanel();
@@ -277,6 +278,7 @@ private Q_SLOTS:
     void oneFileDialogRemembersTheLastChoice()
     {
         createShownForm(Saved);
+        openPanel();
         const QString chosen = programDirectory() + QStringLiteral("chime.wav");
         QVERIFY(touchFile(chosen));
 
@@ -316,6 +318,7 @@ private Q_SLOTS:
     void fileDialogSpeaksJapanese()
     {
         createShownForm(Saved);
+        openPanel();
         QString lookIn, fileName;
         whenNextBoxOpens([&](QDialog* dialog) {
             lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
@@ -333,6 +336,7 @@ private Q_SLOTS:
     void fileDialogFilterIgnoresCase()
     {
         createShownForm(Saved);
+        openPanel();
         for (const char* name : {"chime.wav", "LOUD.WAV", "Mixed.Wav", "song.mid", "notes.txt"})
             QVERIFY(touchFile(programDirectory() + QLatin1String(name)));
 
