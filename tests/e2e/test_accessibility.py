@@ -54,6 +54,9 @@ class AccessibilityTest(harness.DesktopTestCase):
 
     def test_lists_and_the_day_bar_read_by_label_and_value(self):
         run, main, tree = self.launch_read_by_a_screen_reader()
+        # The settings strip is made when first uncovered, and read from then on.
+        tree.do_action(tree.find("動作設定", "push button"), "Press")
+        harness.wait_until(lambda: tree.find_all("無音", "combo box"), what="the settings strip's lists")
         # On Linux a list reads its current text as its name, its label through the relation.
         for label, value in (("サウンド", "無音"), ("待ち時間(分)", "3"), ("途中警告", "途中警告はしない")):
             with self.subTest(list=label):

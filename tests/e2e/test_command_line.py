@@ -14,12 +14,11 @@ import harness
 from harness import Rect
 from test_alarm_ringing import HEADLINE, is_dark
 from test_alarm_setting import PHONE, PLAN_PANELS, START, activity_button, hour_button, is_aqua, minute_button
-from test_startup import CURRENT_TIME_ROW, without
+from test_startup import CURRENT_TIME_ROW, NOW_PANELS, without
 
 INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
 CLIENT_SIZE = (590, 321)
 MORNING = "2024-04-01 07:00:00"
-NOW_PANELS = Rect(400, 92, 173, 21)
 # The banner's message line, in client coordinates of the main window.
 MESSAGE_LINE = Rect(10, 238, 570, 22)
 

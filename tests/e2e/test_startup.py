@@ -4,11 +4,13 @@
 Run: /usr/bin/python3 tests/e2e/test_startup.py --binary build/tapbell --shots build/e2e-shots
 """
 
+import calendar
 import os
 import time
 
 import harness
 from harness import Rect
+from test_alarm_ringing import is_dark
 
 CONFIGURED_INI = ("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
                   "WPATH=/home/u/chime.wav\nMPATH=\n")
@@ -21,6 +23,10 @@ QUIT_BUTTON = (534, 208)          # 終了する
 SETTINGS_STRIP = Rect(0, 230, 590, 91)
 BANNER_LETTERS = Rect(190, 255, 160, 55)   # the big red "Tapbell" when the strip is covered
 CURRENT_TIME_ROW = Rect(360, 85, 230, 30)  # 現在: changes with every tick
+NOW_PANELS = Rect(400, 92, 173, 21)        # its two clock panels
+# The window test holds the wake-up to the millisecond; on a loaded desktop a
+# repaint may come a little after the program woke.
+CLOCK_GRACE = 0.1
 
 
 def without(rect, hole):
@@ -145,6 +151,36 @@ class StartupTest(harness.DesktopTestCase):
                            "no big red Tapbell on the banner")
         self.assertLess(picture.count(harness.is_white, SETTINGS_STRIP), 1000,
                         "the settings controls show through the banner")
+
+    def test_clock_panels_change_at_the_minute(self):
+        # The shown window sleeps until the minute changes: the panels show
+        # the new minute at its boundary, not up to a second later, nor early.
+        d = self.desktop
+        boundary = calendar.timegm((2024, 4, 1, 7, 0, 0))
+        clock = harness.SteppedClock(d.tmp, boundary - 4)
+        run = self.launch(ini=CONFIGURED_INI, clock=clock, env={"TZ": "UTC"})
+        main = self.wait_main_window(run)
+
+        def time_row():
+            return bytes(v for pixel in d.grab_window(main).pixels(CURRENT_TIME_ROW) for v in pixel)
+
+        harness.wait_until(lambda: d.grab_window(main).count(is_dark, NOW_PANELS) > 20, 5,
+                           what="the clock's first tick")
+        before = time_row()
+        self.assertLess(clock.now(), boundary - 0.5, "no time left to watch the minute change")
+        grabs = []  # (fake time the grab began, fake time it ended, what it showed)
+        while clock.now() < boundary + 1.0:
+            began = clock.now()
+            shown = time_row()
+            grabs.append((began, clock.now(), shown))
+        for began, ended, shown in grabs:
+            if ended < boundary:
+                self.assertEqual(shown, before, f"the clock changed {boundary - ended:.3f} s before the minute")
+            elif began >= boundary + CLOCK_GRACE:
+                self.assertNotEqual(shown, before, f"06:59 still shown {began - boundary:.3f} s into 07:00")
+        self.assertTrue(any(ended < boundary for _, ended, _ in grabs), "no look before the minute")
+        self.assertTrue(any(began >= boundary + CLOCK_GRACE for began, _, _ in grabs), "no look after it")
+        run.stop()
 
     def test_every_way_of_closing_ends_the_program_with_status_0(self):
         d = self.desktop
