@@ -1,14 +1,10 @@
 #include "Application.h"
 
-#include "LightPalette.h"
 #include "SessionClient.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QProxyStyle>
-#include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
@@ -23,20 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Buttons from left to right in the order they were added, as on Windows:
-// Qt would otherwise order them by the desktop's convention (No, Cancel and
-// Yes last on GNOME and XFCE).
-class ButtonsInTheirOrder : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_DialogButtonLayout)
-            return QDialogButtonBox::WinLayout;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -225,38 +207,17 @@ void Application::placeMainWindow()
 void Application::showMessage(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, m_title, text, QMessageBox::Ok);
-    box.setPalette(LightPalette());
+    if (m_boxPalette)
+        box.setPalette(*m_boxPalette);
     box.setTextFormat(Qt::PlainText);
     execBox(box);
-}
-
-Application::Answer Application::askYesNoCancel(const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton);
-    box.setPalette(LightPalette());
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    if (auto* row = box.findChild<QDialogButtonBox*>()) {
-        auto* order = new ButtonsInTheirOrder;
-        order->setParent(&box);
-        row->setStyle(order);
-    }
-    execBox(box);
-    if (box.clickedButton() == yes)
-        return Answer::Yes;
-    if (box.clickedButton() == no)
-        return Answer::No;
-    return Answer::Cancel;
 }
 
 void Application::showError(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
-    box.setPalette(LightPalette());
+    if (m_boxPalette)
+        box.setPalette(*m_boxPalette);
     box.setTextFormat(Qt::PlainText);
     execBox(box);
 }

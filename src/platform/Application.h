@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QTime>
 #include <QWidget>
 
 class QDialog;
 #include <functional>
+#include <optional>
 
 // The application object: its title, the main window, minimising and
 // restoring the whole program, and its message boxes.
@@ -95,10 +97,8 @@ public:
     // The general error box, for an error the program goes on after.
     void showError(const QString& text);
 
-    enum class Answer { Yes, No, Cancel };
-    // A modal warning with the buttons Yes, No and Cancel, in this order.
-    // Yes is the default; Escape and the close box answer Cancel.
-    Answer askYesNoCancel(const QString& title, const QString& text);
+    // The windows' own look, for the boxes above; without it they take the desktop's.
+    void setBoxPalette(const QPalette& palette) { m_boxPalette = palette; }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -129,4 +129,5 @@ private:
     bool m_endRequested = false;  // by a signal, maybe before run()
     QString m_caption;  // of the main window, while its title shows the application title
     std::function<void()> m_onRestore;
+    std::optional<QPalette> m_boxPalette;
 };

@@ -20,6 +20,7 @@
 #include "OwnPictures.h"
 #include "FormAccessibility.h"
 #include "PressNotifier.h"
+#include "QuestionBox.h"
 #include "ProgramFiles.h"
 #include "PictureFile.h"
 #include "Ticker.h"
@@ -160,6 +161,7 @@ void TMainForm::findButtonRows()
 void TMainForm::applyFormLook()
 {
     setPalette(LightPalette());
+    m_application.setBoxPalette(LightPalette());
     m_style = new MainFormStyle;
     m_style->setParent(this);
     restyle(m_hourButtons);
@@ -601,13 +603,13 @@ void TMainForm::RegSpeedButtonClick()
 void TMainForm::CansSpeedButtonClick()
 {
     if (!m_alarm.settingsMatchFile()) {
-        switch (m_application.askYesNoCancel(QStringLiteral("警告"), QStringLiteral("データは更新されています。保存しますか？"))) {
-        case Application::Answer::Cancel:
+        switch (AskYesNoCancel(m_application, QStringLiteral("警告"), QStringLiteral("データは更新されています。保存しますか？"))) {
+        case Answer::Cancel:
             return;
-        case Application::Answer::Yes:
+        case Answer::Yes:
             saveSettingsOrSayItFailed();
             break;
-        case Application::Answer::No:
+        case Answer::No:
             break;
         }
     }
