@@ -397,9 +397,6 @@ int once(int argc, char** argv, bool beeps)
         taskbarOnly = state.TaskbarOnly;
 
         Watcher watcher;
-        QWidget* const panel = form.findChild<QWidget*>(QStringLiteral("AlarmPanel"));
-        watcher.panel = panel;
-        panel->installEventFilter(&watcher);
 
         const auto fail = [&](const QString& why) {
             failure = why;
@@ -435,6 +432,12 @@ int once(int argc, char** argv, bool beeps)
             start->click();
             if (!state.AlarmArmed)
                 return fail(QStringLiteral("the start button did not arm the alarm"));
+            // The window makes its alarm panel when an alarm is armed.
+            QWidget* const panel = form.findChild<QWidget*>(QStringLiteral("AlarmPanel"));
+            if (!panel)
+                return fail(QStringLiteral("no alarm panel made at the start"));
+            watcher.panel = panel;
+            panel->installEventFilter(&watcher);
             // With a window manager the minimised window is unmapped.
             minimisedAway = handleEventsUntil([&] { return !form.windowHandle()->isExposed(); }, 300);
             readyNs = wallNs();

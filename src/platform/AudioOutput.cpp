@@ -161,14 +161,14 @@ bool audioStarted = false;
 void stopAudioWhenIdle()
 {
     if (audioStarted && closesUnderWay == 0) {
-        Sound()->QuitSubSystem(SDL_INIT_AUDIO);
+        LoadSoundLibrary()->QuitSubSystem(SDL_INIT_AUDIO);
         audioStarted = false;
     }
 }
 
 bool openOutput(QString& failure)
 {
-    const SoundLibrary* sound = Sound();
+    const SoundLibrary* sound = LoadSoundLibrary();
     if (!sound) {
         failure = QStringLiteral("サウンドライブラリを読み込めません: ") + QString::fromLocal8Bit(SoundLibraryProblem());
         return false;
@@ -191,7 +191,7 @@ bool openOutput(QString& failure)
 
 void closeOutput()
 {
-    Sound()->CloseAudio();
+    LoadSoundLibrary()->CloseAudio();
     stopAudioWhenIdle();
     // A MIDI playback loads a soundfont of several megabytes; without this
     // the freed pages would stay with the idle program.

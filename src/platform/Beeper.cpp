@@ -92,7 +92,7 @@ void SystemBeeper::outputAnswered(bool opened)
         return;
     RunOnSoundThread([tone = m_tone] {
         static const QByteArray wave = toneWave();
-        const SoundLibrary& sound = *Sound();
+        const SoundLibrary& sound = *LoadSoundLibrary();
         tone->chunk = sound.LoadWAV_RW(sound.RWFromConstMem(wave.constData(), int(wave.size())), 1);
     });
     m_toneLoaded = true;
@@ -103,7 +103,7 @@ void SystemBeeper::playTone()
 {
     RunOnSoundThread([tone = m_tone] {
         if (tone->chunk)
-            Sound()->PlayChannelTimed(-1, tone->chunk, 0, -1);
+            LoadSoundLibrary()->PlayChannelTimed(-1, tone->chunk, 0, -1);
     });
     m_releaseTimer.start();
 }
@@ -116,8 +116,8 @@ void SystemBeeper::releaseOutput()
         RunOnSoundThread([tone = m_tone] {
             if (!tone->chunk)
                 return;
-            Sound()->HaltChannel(-1);
-            Sound()->FreeChunk(tone->chunk);
+            LoadSoundLibrary()->HaltChannel(-1);
+            LoadSoundLibrary()->FreeChunk(tone->chunk);
             tone->chunk = nullptr;
         });
     }

@@ -145,7 +145,7 @@ void MediaPlayer::loadWhenReady()
     const quint64 opening = m_opening;
     const QPointer<MediaPlayer> player(this);
     RunOnSoundThread([music = m_music, bytes = m_bytes, midi = m_midi, play, playback, opening, player] {
-        const SoundLibrary& sound = *Sound();  // there once the output is
+        const SoundLibrary& sound = *LoadSoundLibrary();  // there once the output is
         SDL_RWops* source = sound.RWFromConstMem(bytes->constData(), int(bytes->size()));
         music->music = source ? sound.LoadMUSType_RW(source, midi ? MUS_MID : MUS_WAV, 1) : nullptr;
         music->bytes = bytes;
@@ -199,8 +199,8 @@ void MediaPlayer::startPlayback()
         if (!music->music)
             return;
         playingNow = playback;
-        Sound()->HookMusicFinished(musicFinished);
-        if (Sound()->PlayMusic(music->music, 0) != 0) {
+        LoadSoundLibrary()->HookMusicFinished(musicFinished);
+        if (LoadSoundLibrary()->PlayMusic(music->music, 0) != 0) {
             AnswerOnGuiThread([player, opening] {
                 if (player && player->m_opening == opening && player->isOpen())
                     player->fail();
@@ -227,7 +227,7 @@ void MediaPlayer::Close()
         RunOnSoundThread([music = m_music] {
             if (!music->music)
                 return;
-            const SoundLibrary& sound = *Sound();
+            const SoundLibrary& sound = *LoadSoundLibrary();
             sound.HaltMusic();
             sound.HookMusicFinished(nullptr);
             sound.FreeMusic(music->music);

@@ -53,7 +53,7 @@ const SoundLibrary* load()
 
 }  // namespace
 
-const SoundLibrary* Sound()
+const SoundLibrary* LoadSoundLibrary()
 {
     static const SoundLibrary* const library = load();
     return library;
@@ -61,6 +61,6 @@ const SoundLibrary* Sound()
 
 const char* SoundLibraryProblem()
 {
-    Sound();
+    LoadSoundLibrary();
     return problem.c_str();
 }

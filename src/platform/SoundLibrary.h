@@ -30,8 +30,8 @@ struct SoundLibrary {
     int (*SetAlsaErrorHandler)(void (*handler)(const char*, int, const char*, int, const char*, ...));
 };
 
-// The library, loaded on the first call; nullptr when it cannot be loaded,
-// and the program is then silent.
-const SoundLibrary* Sound();
-// Why Sound() has no library, as the loader said it.
+// Loads the library on the first call, and returns it on every call; nullptr
+// when it cannot be loaded, and the program is then silent.
+const SoundLibrary* LoadSoundLibrary();
+// Why LoadSoundLibrary() has no library, as the loader said it.
 const char* SoundLibraryProblem();

@@ -119,9 +119,9 @@ private:
 
     Ui::TMainForm ui;
     QWidget* SettingsStrip = nullptr;  // made by makeSettingsStrip(), with the controls in stripUi
-    Ui::SettingsStrip stripUi;
+    Ui::SettingsStrip stripUi{};
     QFrame* AlarmPanel = nullptr;  // made by makeAlarmPanel(), with the controls in alarmUi
-    Ui::AlarmPanel alarmUi;
+    Ui::AlarmPanel alarmUi{};
     QString m_photoCaption;  // shown while the photograph is held
     Application& m_application;
     Alarm& m_alarm;
