@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <tuple>
 
 #include <cerrno>
 #include <cstring>
@@ -189,14 +190,16 @@ private Q_SLOTS:
 
         // Read at start, they reach the strip's controls when it is first
         // uncovered; the handlers that setting a control runs leave them so.
+        const auto settings = [this] {
+            const AlarmState& s = state();
+            return std::tuple(s.SoundMode, s.BeepCount, s.WaitMinutes, s.TaskbarOnly, s.IntervalMode, s.WavePath,
+                              s.MidiPath);
+        };
+        const auto readAtStart = settings();
         QTEST(checkedIntervalButton(), "radioChecked");
         QVERIFY(!control("InitPanel")->isHidden());  // the strip covered at start
         openSettingsStrip();
-        QTEST(state().SoundMode, "soundMode");
-        QCOMPARE(state().BeepCount, beepCount);
-        QCOMPARE(state().TaskbarOnly, taskbarOnly);
-        QCOMPARE(state().IntervalMode, intervalMode);
-        QCOMPARE(state().WavePath, wavePath);
+        QVERIFY(settings() == readAtStart);
         QCOMPARE(control<QComboBox>("SoundComboBox")->currentIndex(), soundIndex);
         QTEST(control<QSlider>("BeepTrackBar")->value(), "sliderPosition");
         QCOMPARE(control<QLabel>("BeepPanel")->text(), QString::number(beepCount));
