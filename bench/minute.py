@@ -42,8 +42,8 @@ import startup  # noqa: E402  (its helper build gives the floor program)
 def load_compare():
     """bench/compare's counting of CPU time and wake-ups (a script without a .py name)."""
     loader = importlib.machinery.SourceFileLoader("compare", os.path.join(HERE, "compare"))
-    spec = importlib.util.spec_from_loader("compare", loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("compare", loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 
