@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +30,7 @@ constexpr int SampleRate = 44100;
 constexpr int BufferFrames = 512;
 // A device that has not closed after this long has stopped taking sound.
 constexpr auto CloseDeadline = std::chrono::seconds(1);
+constexpr auto CloseWaitSlice = std::chrono::milliseconds(100);
 
 // Where answers for the GUI thread are delivered, whichever thread asks
 // first. Never destroyed: a job may answer after everything else has gone.
@@ -245,8 +247,17 @@ extern "C" __attribute__((visibility("default"))) void SDL_CloseAudioDevice(SDL_
         close(device);
         return;
     }
+    // The second counts only time the program ran: stopped (SIGSTOP, a frozen
+    // session) the close could not go on either, and is not to blame for it.
+    using namespace std::chrono;
     std::unique_lock lock(closing->mutex);
-    if (!closing->done.wait_for(lock, CloseDeadline, [&closing] { return closing->closed; }))
+    milliseconds waited{0};
+    while (!closing->closed && waited < CloseDeadline) {
+        const auto sliceBegan = steady_clock::now();
+        closing->done.wait_for(lock, CloseWaitSlice, [&closing] { return closing->closed; });
+        waited += std::min(duration_cast<milliseconds>(steady_clock::now() - sliceBegan), CloseWaitSlice);
+    }
+    if (!closing->closed)
         reportGivenUp();
 }
 
