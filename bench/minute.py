@@ -131,11 +131,13 @@ def main():
     parser.add_argument("--binary", default=os.path.join(REPO, "build", "tapbell"))
     parser.add_argument("--report", default=os.path.join(HERE, "minute-report.md"))
     options = parser.parse_args()
-    floor = startup.build_helpers(os.path.join(REPO, "build", "bench-helpers"))["floor"]
+    binary = os.path.abspath(options.binary)
+    # Where bench/startup.py and bench/compare build it too.
+    floor = startup.build_helpers(os.path.join(os.path.dirname(binary), "bench"))["floor"]
     began = time.monotonic()
     rounds = []
     for number in range(1, options.rounds + 1):
-        rounds.append(one_round(os.path.abspath(options.binary), floor))
+        rounds.append(one_round(binary, floor))
         done = rounds[-1]
         print(f"round {number}: " + "; ".join(
             f"{name} {done['first'][name]['cpu_ms_per_min']:.2f} / {done['steady'][name]['cpu_ms_per_min']:.2f} ms/min"
