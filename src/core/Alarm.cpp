@@ -94,27 +94,44 @@ bool Alarm::settingsMatchFile() const
 void Alarm::chooseDefaultInterval(int mode)
 {
     m_defaultInterval = mode;
+    chooseInterval(mode);
+}
+
+void Alarm::chooseInterval(int mode)
+{
     m_state.IntervalMode = mode;
+    nextMomentMayHaveMoved();
 }
 
 void Alarm::chooseHour(int hour, const QDateTime& now)
 {
     m_state.AlarmHourLabel = HourLabelOfButton(hour + 1);
     m_state.AlarmHour = HourOfButton(hour + 1);
+    m_planLabel = m_state.AlarmHourLabel + QLatin1Char(':') + m_state.AlarmMinute;
     if (m_phase == Phase::CountingDown)
         start(now);
+    nextMomentMayHaveMoved();
 }
 
 void Alarm::chooseMinute(int minute, const QDateTime& now)
 {
     m_state.AlarmMinute = TwoDigits(minute);
+    m_planLabel = m_state.AlarmHourLabel + QLatin1Char(':') + m_state.AlarmMinute;
     if (m_phase == Phase::CountingDown)
         start(now);
+    nextMomentMayHaveMoved();
 }
 
 void Alarm::chooseActivity(int number)
 {
     m_state.AlarmActivity = QString::number(number);
+    m_voiceActivity = number;
+}
+
+QString Alarm::voiceFileName() const
+{
+    return m_voiceActivity >= 1 && m_voiceActivity <= ActivityCount ? ActivityTable()[size_t(m_voiceActivity - 1)].voiceFile
+                                                                     : QString();
 }
 
 void Alarm::clear()
@@ -125,6 +142,9 @@ void Alarm::clear()
     m_state.AlarmArmed = false;
     m_phase = Phase::Idle;
     m_due = {};
+    m_voiceActivity = 0;
+    m_planLabel.clear();
+    nextMomentMayHaveMoved();
 }
 
 QString Alarm::alarmText() const
@@ -151,9 +171,18 @@ void Alarm::start(const QDateTime& now)
     m_due = NextLocalOccurrence(now.date(), QTime(hour(), minute()), minuteBegan, &m_dueDate);
     m_phase = Phase::CountingDown;
     m_state.AlarmArmed = true;
+    nextMomentMayHaveMoved();
 }
 
+// Every tick is a change: the one after it is planned from it.
 TickDecision Alarm::tick(const QDateTime& now)
+{
+    const TickDecision decision = decide(now);
+    nextMomentMayHaveMoved();
+    return decision;
+}
+
+TickDecision Alarm::decide(const QDateTime& now)
 {
     if (!complete() || m_phase != Phase::CountingDown)
         return {};
@@ -187,6 +216,7 @@ void Alarm::snooze()
     m_snoozed = true;
     m_phase = Phase::CountingDown;
     m_state.AlarmArmed = true;
+    nextMomentMayHaveMoved();
 }
 
 bool Alarm::makesSound() const

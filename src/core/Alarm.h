@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // What the sound setting asks for. Kept as a number in AlarmState: the
 // settings file may hold any number, and an unknown one stays silent.
 enum class SoundMode { Silent = 0, Beep = 1, Wave = 2, Midi = 3 };
@@ -42,6 +44,12 @@ public:
     const AlarmState& state() const { return m_state; }
     Phase phase() const { return m_phase; }
 
+    // Told after every change that may move the next moment worth a tick
+    // (see msecsToNextTick): a choice, a start, a tick, a snooze, a clear.
+    // Whoever keeps the clock's timer plans its next tick here, so that no
+    // change can leave a warning or the alarm itself unplanned.
+    void setNextMomentChanged(std::function<void()> changed) { m_nextMomentChanged = std::move(changed); }
+
     // The settings, as loaded and as the settings panel changes them.
     void setSettingsFileName(const QString& fileName) { m_state.SettingsFileName = fileName; }
     // Loads the settings file at start (see LoadStartupSettings).
@@ -55,7 +63,7 @@ public:
     void setWavePath(const QString& path) { m_state.WavePath = path; }
     void setMidiPath(const QString& path) { m_state.MidiPath = path; }
     // The warnings of the alarm at hand (0 none, 1 every 30, 2 every 60 minutes).
-    void chooseInterval(int mode) { m_state.IntervalMode = mode; }
+    void chooseInterval(int mode);
     // The saved default of the warnings, which the alarm at hand takes too;
     // -1 when none of the three is chosen.
     void chooseDefaultInterval(int mode);
@@ -66,9 +74,18 @@ public:
     void chooseHour(int hour, const QDateTime& now);      // 0 to 23
     void chooseMinute(int minute, const QDateTime& now);  // 0 to 59
     void chooseActivity(int number);                      // 1 to 8
+    // The activity's button was put up again: the activity stays chosen,
+    // but no voice speaks for it until one is chosen anew.
+    void releaseActivity() { m_voiceActivity = 0; }
+    // The voice file of the activity whose button is down ("Voice3.WAV"), or
+    // empty when none is.
+    QString voiceFileName() const;
     bool complete() const { return m_state.alarmComplete(); }
     // Back to nothing chosen; the hour label stays as it was.
     void clear();
+    // The time as last picked ("AM 07:30"), which a snooze leaves as it is;
+    // empty once cleared.
+    QString planLabel() const { return m_planLabel; }
     // "電話 07:30": the activity and the time now chosen.
     QString alarmText() const;
     // The command-line arguments that arm this alarm again in a new run
@@ -108,13 +125,22 @@ public:
     bool nextBeep();
 
 private:
+    TickDecision decide(const QDateTime& now);
     int hour() const { return m_state.AlarmHour.toInt(); }
     int minute() const { return m_state.AlarmMinute.toInt(); }
+    void nextMomentMayHaveMoved() const
+    {
+        if (m_nextMomentChanged)
+            m_nextMomentChanged();
+    }
 
     AlarmState m_state;
     Phase m_phase = Phase::Idle;
     bool m_snoozed = false;
     int m_defaultInterval = 0;
+    int m_voiceActivity = 0;
+    QString m_planLabel;  // the activity whose button is down, 0 for none
+    std::function<void()> m_nextMomentChanged;
     QDateTime m_due;    // the moment armed for, kept while ringing for the snooze
     QDate m_dueDate;    // the day of its hh:mm, which a spring-forward gap may move the moment off
 };

@@ -29,6 +29,11 @@ QString AlarmText(const QString& activityLabel, const QString& hour, const QStri
     return activityLabel + QLatin1Char(' ') + hour + QLatin1Char(':') + minute;
 }
 
+QString BannerText(const QString& message)
+{
+    return QLatin1Char(' ') + message;
+}
+
 QString AlarmNoticeText(const QString& alarmText, const QString& bannerMessage)
 {
     return bannerMessage.isEmpty() ? alarmText : alarmText + QLatin1Char('\n') + bannerMessage;

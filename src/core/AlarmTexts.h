@@ -17,6 +17,9 @@ QString MinuteOfButton(int n);
 // "電話 07:30": what the taskbar entry or the caption reads while an alarm counts down.
 QString AlarmText(const QString& activityLabel, const QString& hour, const QString& minute);
 
+// What the banner shows of a command-line message: the message after a blank.
+QString BannerText(const QString& message);
+
 // The body of the desktop's notice of a firing alarm: the alarm text, and
 // under it the banner message of a command-line start, if there is one.
 QString AlarmNoticeText(const QString& alarmText, const QString& bannerMessage);

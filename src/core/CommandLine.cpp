@@ -157,7 +157,7 @@ CommandLinePlan PlanCommandLine(const QStringList& arguments, QTime now, QTime s
 
     const QString message = arguments.value(2);
     if (!message.isEmpty())
-        plan.banner = QLatin1Char(' ') + message;
+        plan.banner = message;
 
     plan.pressStart = mode == QLatin1String("-") || mode == QLatin1String("c") || mode == QLatin1String("a");
     return plan;

@@ -14,7 +14,7 @@ struct CommandLinePlan {
     int hour = -1;           // 0 to 23, or -1 to leave the hour alone
     int minute = -1;         // 0 to 55 in steps of five, or -1
     int activity = 0;        // 1 to 8, or 0
-    QString banner;          // the banner's message, or empty for none
+    QString banner;          // the banner's message as typed, or empty for none
     bool pressStart = false; // press Start, if the choices made the alarm complete
 };
 

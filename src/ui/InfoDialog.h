@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-// the about box, made once at start and shown modally when needed.
+// The about box, made when first shown and shown modally.
 class TInfoDlg : public QDialog {
     Q_OBJECT
 public:

@@ -6,7 +6,7 @@
 
 class QPixmap;
 
-// the interval-warning box, made once at start and shown modally when needed.
+// The interval-warning box, made when first shown and shown modally.
 class TIntDlg : public QDialog {
     Q_OBJECT
 public:

@@ -16,3 +16,11 @@ QPalette LightPalette()
     palette.setColor(QPalette::BrightText, Qt::white);
     return palette;
 }
+
+void SetTextColor(QWidget* control, QPalette::ColorRole role, const QColor& color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+    control->setPalette(palette);
+}

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-// the joke box, made once at start and shown modally when needed.
+// The joke box, made when first shown and shown modally.
 class TMsgForm : public QDialog {
     Q_OBJECT
 public:

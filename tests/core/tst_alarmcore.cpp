@@ -2,6 +2,10 @@
 
 #include <QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <ctime>
 
 // The alarm's transitions, driven by the times passed in. Local times are
@@ -201,6 +205,48 @@ private Q_SLOTS:
         QCOMPARE(int(alarm.tick(at("2026-12-15 07:30:00.003")).action), int(TickAction::Nothing));
     }
 
+    // Whoever plans the clock's ticks hears of every change that can move the
+    // next one: a transition that forgot to tell would lose a warning or the alarm.
+    void everyChangeOfTheNextMomentIsTold()
+    {
+        Alarm alarm;
+        int told = 0;
+        alarm.setNextMomentChanged([&told] { ++told; });
+        const QDateTime now = at("2026-12-15 07:00:00.000");
+        const std::vector<std::pair<const char*, std::function<void()>>> changes{
+            {"hour", [&] { alarm.chooseHour(7, now); }},
+            {"minute", [&] { alarm.chooseMinute(30, now); }},
+            {"interval", [&] { alarm.chooseInterval(1); }},
+            {"default interval", [&] { alarm.chooseDefaultInterval(2); }},
+            {"start", [&] { alarm.chooseActivity(3); alarm.start(now); }},
+            {"tick", [&] { alarm.tick(at("2026-12-15 07:10:00.000")); }},
+            {"firing tick", [&] { alarm.tick(at("2026-12-15 07:30:00.000")); }},
+            {"snooze", [&] { alarm.snooze(); }},
+            {"clear", [&] { alarm.clear(); }},
+        };
+        for (const auto& [what, change] : changes) {
+            const int before = told;
+            change();
+            QVERIFY2(told > before, what);
+        }
+    }
+
+    // The voice speaks for the activity whose button is down, and for none once it is up.
+    void voiceFollowsTheActivityButton()
+    {
+        Alarm alarm;
+        QCOMPARE(alarm.voiceFileName(), QString());
+        alarm.chooseActivity(3);
+        QCOMPARE(alarm.voiceFileName(), QStringLiteral("Voice3.WAV"));
+        alarm.releaseActivity();
+        QCOMPARE(alarm.state().AlarmActivity, QStringLiteral("3"));
+        QCOMPARE(alarm.voiceFileName(), QString());
+        alarm.chooseActivity(8);
+        QCOMPARE(alarm.voiceFileName(), QStringLiteral("Voice8.WAV"));
+        alarm.clear();
+        QCOMPARE(alarm.voiceFileName(), QString());
+    }
+
     // Rung at hh:mm, snoozed: the new time in the fields and the moment, once only.
     void snooze_data()
     {
@@ -230,7 +276,9 @@ private Q_SLOTS:
         QCOMPARE(int(alarm.tick(armedAt.addMSecs(3)).action), int(TickAction::Fire));
         QVERIFY(alarm.canSnooze());
         const QString hourLabel = alarm.state().AlarmHourLabel;
+        const QString planLabel = alarm.planLabel();
         alarm.snooze();
+        QCOMPARE(alarm.planLabel(), planLabel);  // the plan as picked, not the snoozed time
         QTEST(alarm.state().AlarmHour + QLatin1Char(':') + alarm.state().AlarmMinute, "newTime");
         QCOMPARE(alarm.state().AlarmHourLabel, hourLabel);  // the planned hour, as chosen
         QVERIFY(alarm.state().AlarmArmed);

@@ -33,6 +33,8 @@ private Q_SLOTS:
         QCOMPARE(MinuteOfButton(12), QStringLiteral("55"));
     }
 
+    void bannerTextHasOneBlankInFront() { QCOMPARE(BannerText(QStringLiteral("会議室へ")), QStringLiteral(" 会議室へ")); }
+
     void alarmText() { QCOMPARE(AlarmText(QStringLiteral("電話"), QStringLiteral("07"), QStringLiteral("30")), QStringLiteral("電話 07:30")); }
 };
 

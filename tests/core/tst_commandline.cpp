@@ -135,10 +135,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("banner");
-        QTest::newRow("one space in front") << QStringList{"0730C", "電話", "会議室へ"} << " 会議室へ";
-        QTest::newRow("kept as written") << QStringList{"", "", "<b>x</b>"} << " <b>x</b>";
+        QTest::newRow("as typed") << QStringList{"0730C", "電話", "会議室へ"} << "会議室へ";
+        QTest::newRow("kept as written") << QStringList{"", "", "<b>x</b>"} << "<b>x</b>";
         QTest::newRow("none") << QStringList{"0730C", "電話", ""} << "";
-        QTest::newRow("a fourth argument is ignored") << QStringList{"", "", "a", "b"} << " a";
+        QTest::newRow("a fourth argument is ignored") << QStringList{"", "", "a", "b"} << "a";
     }
 
     void bannerMessage()
@@ -153,7 +153,7 @@ private Q_SLOTS:
         const QString huge(1 << 20, QLatin1Char('7'));
         const CommandLinePlan longOne = PlanCommandLine({huge + QLatin1String("c"), huge, huge}, QTime(7, 0), QTime(7, 0));
         QCOMPARE(longOne.hour, -1);  // "77" is no hour
-        QCOMPARE(longOne.banner.size(), huge.size() + 1);
+        QCOMPARE(longOne.banner.size(), huge.size());
         const CommandLinePlan controls = PlanCommandLine({QStringLiteral("07\n\x01\x7f" "c"), QString(QChar(0)) + QStringLiteral("電話")}, QTime(7, 0), QTime(7, 0));
         QCOMPARE(controls.hour, 7);
         QCOMPARE(controls.minute, -1);

@@ -3,6 +3,7 @@
 // A main window on a temporary program directory, with a counting beeper and
 // a clock the test sets, for tests that click the real controls.
 
+#include "SoundFixtures.h"
 #include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"
@@ -24,13 +25,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-struct CountingBeeper : Beeper {
-    int beeps = 0;
-    int cancels = 0;
-    void beep() override { ++beeps; }
-    void cancelWaitingBeep() override { ++cancels; }
-};
 
 struct FakeClock : Clock {
     QDate date{2026, 12, 15};
@@ -148,7 +142,7 @@ protected:
     std::unique_ptr<QTemporaryDir> m_programDir;
     Alarm m_alarm;
     const AlarmState& state() const { return m_alarm.state(); }
-    CountingBeeper m_beeper;
+    fixtures::CountingBeeper m_beeper;
     FakeClock m_clock;
     ManualTicker m_alarmTimer;
     QTime m_startedAt;  // when the program started; unset: at m_clock's time

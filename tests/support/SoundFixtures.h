@@ -4,6 +4,8 @@
 // captured: raw 16-bit stereo samples at 44100 Hz, the output's format.
 // The driver can also be made slow to open.
 
+#include "Beeper.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -21,6 +23,14 @@
 #include <unistd.h>
 
 namespace fixtures {
+
+// Counts the beeps asked for, and makes none.
+struct CountingBeeper : Beeper {
+    int beeps = 0;
+    int cancels = 0;
+    void beep() override { ++beeps; }
+    void cancelWaitingBeep() override { ++cancels; }
+};
 
 constexpr int CaptureRate = 44100;
 constexpr int CaptureChannels = 2;

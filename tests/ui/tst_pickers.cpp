@@ -1,6 +1,7 @@
 #include "../support/MainFormFixture.h"
 #include "../support/SoundFixtures.h"
 #include "MediaPlayer.h"
+#include "Ringer.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -110,6 +111,13 @@ private Q_SLOTS:
         QCOMPARE(state().AlarmHourLabel, QStringLiteral("AM 07"));
         QCOMPARE(plan24(), QStringLiteral("07:30"));
         QVERIFY(control(QStringLiteral("StartButton"))->isEnabled());
+
+        // The activity stays chosen too, but no voice speaks for a button that is up.
+        QCOMPARE(m_alarm.voiceFileName(), QStringLiteral("Voice3.WAV"));
+        pick(control<QToolButton>(QStringLiteral("SpeedButtonD3")));
+        QCOMPARE(state().AlarmActivity, QStringLiteral("3"));
+        QCOMPARE(m_alarm.voiceFileName(), QString());
+        QVERIFY(control(QStringLiteral("StartButton"))->isEnabled());
     }
 
     void aPressReleasedOutsideChangesNothing()
@@ -180,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(state().IntervalMode, 0);
         pickPhoneCallAtHalfPastSeven();
         m_alarm.setSoundMode(2);
-        m_form->StartAlarmSound();
+        control<Ringer>(QStringLiteral("Ringer"))->StartAlarmSound(programDirectory() + QStringLiteral("Voice3.WAV"));
         auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
         QTRY_VERIFY(player->isOpen());
 

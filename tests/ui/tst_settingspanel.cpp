@@ -1,4 +1,5 @@
 #include "../support/MainFormFixture.h"
+#include "SettingsStrip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,9 +13,37 @@
 #include <QTemporaryDir>
 
 // The settings strip: every control writes its field at once; saving and
-// closing go through the settings file.
+// closing go through the settings file. Most cases drive the strip alone;
+// those of its place in the window drive the whole window.
 class TestSettingsPanel : public MainFormFixture {
     Q_OBJECT
+
+    std::unique_ptr<SettingsStrip> m_strip;
+    int m_closings = 0;          // the strip asked to be covered
+    int m_intervalChoices = 0;   // the strip chose the warnings' default
+
+    // The strip alone, with the settings read from `settings` as at start.
+    void createStrip(const QByteArray& settings)
+    {
+        writeSettings(settings);
+        m_alarm.setSettingsFileName(settingsPath());
+        m_alarm.loadSettings();
+        m_strip = std::make_unique<SettingsStrip>(m_application, m_alarm, QString(), nullptr, nullptr);
+        connect(m_strip.get(), &SettingsStrip::closed, this, [this] { ++m_closings; });
+        connect(m_strip.get(), &SettingsStrip::defaultIntervalChosen, this, [this] { ++m_intervalChoices; });
+        m_strip->show();
+    }
+
+    // In the strip alone when there is one, else in the window.
+    template <typename T = QWidget>
+    T* control(const QString& name) const
+    {
+        T* found = m_strip ? m_strip->findChild<T*>(name) : m_form->findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    void click(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
 
     QWidget* initPanel() const { return control(QStringLiteral("InitPanel")); }
     QComboBox* list(const char* name) const { return control<QComboBox>(QLatin1String(name)); }
@@ -35,13 +64,24 @@ class TestSettingsPanel : public MainFormFixture {
     const QByteArray Saved = "[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\nWPATH=/s/chime.wav\nMPATH=\n";
 
 private Q_SLOTS:
-    void init() { resetFixture(); }
-    void cleanup() { m_form.reset(); }
+    void init()
+    {
+        m_strip.reset();
+        resetFixture();
+        m_closings = 0;
+        m_intervalChoices = 0;
+    }
+    void cleanup()
+    {
+        m_strip.reset();
+        m_form.reset();
+    }
 
     void setUpOpensThePanel()
     {
         createShownForm(Saved);
         QVERIFY(!initPanel()->isHidden());
+        QVERIFY2(!m_form->findChild<SettingsStrip*>(), "made when first uncovered");
         openPanel();
         click(QStringLiteral("SetUpSpeedButton"));
         QVERIFY(initPanel()->isHidden());
@@ -49,8 +89,7 @@ private Q_SLOTS:
 
     void controlsWriteTheirFields()
     {
-        createShownForm(Saved);
-        openPanel();
+        createStrip(Saved);
 
         chooseItem(list("SoundComboBox"), 1);
         QCOMPARE(state().SoundMode, 1);
@@ -63,7 +102,8 @@ private Q_SLOTS:
 
         chooseItem(list("AlingComboBox"), 2);
         QCOMPARE(state().IntervalMode, 2);
-        QCOMPARE(checkedIntervalButton(), 2);
+        QCOMPARE(m_alarm.defaultInterval(), 2);
+        QCOMPARE(m_intervalChoices, 1);
 
         auto* waveEdit = control<QLineEdit>(QStringLiteral("WaveEdit"));
         waveEdit->clear();
@@ -79,8 +119,7 @@ private Q_SLOTS:
 
     void typedTextOutsideTheListSelectsNothing()
     {
-        createShownForm(Saved);
-        openPanel();
+        createStrip(Saved);
         QComboBox* sound = list("SoundComboBox");
         sound->lineEdit()->selectAll();
         QTest::keyClicks(sound->lineEdit(), QStringLiteral("LOUD"));
@@ -92,7 +131,7 @@ private Q_SLOTS:
         interval->lineEdit()->selectAll();
         QTest::keyClicks(interval->lineEdit(), QStringLiteral("often"));
         QCOMPARE(state().IntervalMode, -1);
-        QCOMPARE(checkedIntervalButton(), 1);
+        QVERIFY(m_intervalChoices > 0);
 
         click(QStringLiteral("RegSpeedButton"));
         QVERIFY(settingsBytes().contains("ALARM=-1\n"));
@@ -101,8 +140,7 @@ private Q_SLOTS:
 
     void beepSliderSteps()
     {
-        createShownForm(Saved);
-        openPanel();
+        createStrip(Saved);
         auto* slider = control<QSlider>(QStringLiteral("BeepTrackBar"));
         auto* panel = control<QLabel>(QStringLiteral("BeepPanel"));
         slider->setFocus();
@@ -126,6 +164,17 @@ private Q_SLOTS:
         click(QStringLiteral("CansSpeedButton"));  // the file still matches: no question
         QVERIFY(!initPanel()->isHidden());
         QCOMPARE(settingsBytes(), Saved);
+
+        // The list's choice is the default, and the alarm at hand's too; text
+        // that names no item leaves the buttons as they are.
+        openPanel();
+        chooseItem(list("AlingComboBox"), 0);
+        QCOMPARE(checkedIntervalButton(), 0);
+        QLineEdit* typed = list("AlingComboBox")->lineEdit();
+        typed->selectAll();
+        QTest::keyClicks(typed, QStringLiteral("often"));
+        QCOMPARE(state().IntervalMode, -1);
+        QCOMPARE(checkedIntervalButton(), 0);
     }
 
     void saveWritesTheFileAndClosesThePanel()
@@ -201,18 +250,16 @@ private Q_SLOTS:
 
     void aFailedSaveSaysSoAndClosesThePanel()
     {
-        createShownForm(Saved);
-        openPanel();
+        createStrip(Saved);
         QVERIFY(QFile::remove(settingsPath()));
         QVERIFY(QDir().mkdir(settingsPath()));
-        openPanel();
         SeenBox seen;
         answerNextBox(seen, QStringLiteral("OK"));
         click(QStringLiteral("RegSpeedButton"));
         QVERIFY(seen.opened);
         QCOMPARE(seen.title, QStringLiteral("Tapbell"));
         QCOMPARE(seen.text, QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした"));
-        QVERIFY(!initPanel()->isHidden());
+        QCOMPARE(m_closings, 1);
         QVERIFY(QFileInfo(settingsPath()).isDir());
     }
 
@@ -232,8 +279,7 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, panelClosed);
         QFETCH(bool, saved);
-        createShownForm(Saved);
-        openPanel();
+        createStrip(Saved);
         chooseItem(list("WaitComboBox"), 8);
 
         SeenBox seen;
@@ -245,12 +291,11 @@ private Q_SLOTS:
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.buttons, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("ｷｬﾝｾﾙ")}));
         QCOMPARE(seen.defaultButton, QStringLiteral("はい(&Y)"));
-        QCOMPARE(!initPanel()->isHidden(), panelClosed);
+        QCOMPARE(m_closings == 1, panelClosed);
         QCOMPARE(settingsBytes().contains("TWAIT=9\n"), saved);
         QCOMPARE(state().WaitMinutes, 9);  // in effect whatever the answer
 
         if (answer.startsWith(QStringLiteral("いいえ"))) {
-            openPanel();
             SeenBox again;
             answerNextBox(again, QStringLiteral("ｷｬﾝｾﾙ"));
             click(QStringLiteral("CansSpeedButton"));
@@ -277,8 +322,7 @@ private Q_SLOTS:
 
     void oneFileDialogRemembersTheLastChoice()
     {
-        createShownForm(Saved);
-        openPanel();
+        createStrip(Saved);
         const QString chosen = programDirectory() + QStringLiteral("chime.wav");
         QVERIFY(touchFile(chosen));
 
@@ -317,8 +361,7 @@ private Q_SLOTS:
     // Qt's own words in the dialog are Japanese like the rest of the program.
     void fileDialogSpeaksJapanese()
     {
-        createShownForm(Saved);
-        openPanel();
+        createStrip(Saved);
         QString lookIn, fileName;
         whenNextBoxOpens([&](QDialog* dialog) {
             lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
@@ -335,8 +378,7 @@ private Q_SLOTS:
     // File names from the original platform ignore case: "*.WAV" finds chime.wav too.
     void fileDialogFilterIgnoresCase()
     {
-        createShownForm(Saved);
-        openPanel();
+        createStrip(Saved);
         for (const char* name : {"chime.wav", "LOUD.WAV", "Mixed.Wav", "song.mid", "notes.txt"})
             QVERIFY(touchFile(programDirectory() + QLatin1String(name)));
 

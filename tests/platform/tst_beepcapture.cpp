@@ -1,10 +1,7 @@
 #include "../support/SoundFixtures.h"
 #include "Alarm.h"
-#include "Application.h"
 #include "Beeper.h"
-#include "Clock.h"
-#include "SecondTicker.h"
-#include "MainForm.h"
+#include "Ringer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,18 +28,15 @@ private Q_SLOTS:
         const QString capturePath = programDir.filePath(QStringLiteral("capture.raw"));
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath));
-        QVERIFY(fixtures::writeFile(programDir.filePath(QStringLiteral("Tapbell.Ini")), ""));
 
         Alarm alarm;
         {
             SystemBeeper beeper;
-            SystemClock clock;
-            SecondTicker alarmTimer;
-            TMainForm form(*static_cast<Application*>(qApp), alarm, programDir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
+            Ringer ringer(alarm, beeper);
             alarm.setSoundMode(1);
             alarm.setBeepCount(beepCount);
-            form.StartAlarmSound();
-            auto* beepTimer = form.findChild<QTimer*>(QStringLiteral("BeepTimer"));
+            ringer.StartAlarmSound(QString());
+            auto* beepTimer = ringer.findChild<QTimer*>(QStringLiteral("BeepTimer"));
             QTRY_VERIFY_WITH_TIMEOUT(!beepTimer->isActive(), (beepCount + 4) * 1000);
             QCOMPARE(alarm.state().BeepsDone, beepCount + 1);
         }
@@ -60,11 +54,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    Application application(argc, argv);
-    TestBeepCapture test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestBeepCapture)
 
 #include "tst_beepcapture.moc"

@@ -1,0 +1,139 @@
+#include "Ringer.h"
+
+#include "Alarm.h"
+#include "Beeper.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+// %1 is the reason, as the sound output gives it.
+const QString NoSoundAtStartMessage = QStringLiteral(
+    "このコンピューターでは音を鳴らせません．\n%1\nアラームは画面に表示するだけになります．");
+const QString NoSoundAtAlarmMessage = QStringLiteral("アラームの音を鳴らせません．\n%1");
+
+}  // namespace
+
+Ringer::Ringer(Alarm& alarm, Beeper& beeper, QObject* parent)
+    : QObject(parent)
+    , m_alarm(alarm)
+    , m_beeper(beeper)
+{
+    setObjectName(QStringLiteral("Ringer"));
+    MediaPlayer1.setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer1.setParent(this);
+    BeepTimer.setObjectName(QStringLiteral("BeepTimer"));
+    BeepTimer.setParent(this);
+    BeepTimer.setInterval(1000);
+    BeepTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer lets the beeps wander by 50 ms
+    connect(&BeepTimer, &QTimer::timeout, this, &Ringer::BeepTimerTimer);
+    connect(&MediaPlayer1, &MediaPlayer::Notify, this, &Ringer::MediaPlayer1Notify);
+    connect(&MediaPlayer1, &MediaPlayer::Failed, this, &Ringer::playNextAlarmSound);
+    connect(&AudioOutputReports::instance(), &AudioOutputReports::givenUp, this, [this](const QString& reason) {
+        if (m_alarm.phase() == Alarm::Phase::Ringing)
+            Q_EMIT problemAtAlarm(reason);
+    });
+}
+
+void Ringer::StartAlarmSound(const QString& voiceFile)
+{
+    m_alarmSound = m_alarm.sound(QFileInfo(voiceFile).isFile() ? voiceFile : QString());
+    playNextAlarmSound();
+    checkOutput(true);
+}
+
+// A file that cannot play is passed over without a message; when none
+// plays, the beeps sound instead. A file can also fail once its device has
+// opened in the background, and the player's Failed brings us back here.
+void Ringer::playNextAlarmSound()
+{
+    while (!m_alarmSound.files.isEmpty()) {
+        if (play(m_alarmSound.files.takeFirst()))
+            return;
+    }
+    if (std::exchange(m_alarmSound.beeps, false)) {
+        m_alarm.startBeeps();
+        startBeepTimer();
+    }
+}
+
+bool Ringer::play(const QString& fileName)
+{
+    try {
+        MediaPlayer1.FileName = fileName;
+        MediaPlayer1.Open();
+        MediaPlayer1.Play();
+        return true;
+    } catch (const MediaError&) {
+        return false;
+    }
+}
+
+void Ringer::startWarningBeeps()
+{
+    m_alarm.startBeeps();
+    startBeepTimer();
+}
+
+// Starting a running timer would restart its rhythm.
+void Ringer::startBeepTimer()
+{
+    if (!BeepTimer.isActive())
+        BeepTimer.start();
+}
+
+// A beep still waiting for the sound output to open would come after the
+// beeps are over, or after the alarm was answered.
+void Ringer::stopBeeps()
+{
+    BeepTimer.stop();
+    m_beeper.cancelWaitingBeep();
+}
+
+void Ringer::stopForSnooze()
+{
+    stopBeeps();
+    if (m_alarm.playsFile())
+        MediaPlayer1.Close();
+}
+
+void Ringer::close()
+{
+    MediaPlayer1.Close();
+}
+
+void Ringer::BeepTimerTimer()
+{
+    if (!m_alarm.nextBeep()) {
+        stopBeeps();
+        return;
+    }
+    m_beeper.beep();
+}
+
+void Ringer::MediaPlayer1Notify()
+{
+    MediaPlayer1.Close();
+}
+
+void Ringer::checkSoundOutput()
+{
+    checkOutput(false);
+}
+
+// Nothing is said for an alarm that is meant to be silent.
+void Ringer::checkOutput(bool atAlarm)
+{
+    if (!m_alarm.makesSound())
+        return;
+    m_soundCheck.start([this, atAlarm](const QString& failure) {
+        if (failure.isEmpty())
+            return;
+        if (atAlarm)
+            Q_EMIT problemAtAlarm(NoSoundAtAlarmMessage.arg(failure));
+        else
+            Q_EMIT cannotSoundHere(NoSoundAtStartMessage.arg(failure));
+    });
+}

@@ -1,0 +1,94 @@
+#include "AlarmPanel.h"
+
+#include "ActivityTable.h"
+#include "Application.h"
+#include "ClickNotifier.h"
+#include "FormFonts.h"
+#include "LightPalette.h"
+#include "MsgForm.h"
+#include "OwnPictures.h"
+#include "PressNotifier.h"
+
+#include <QImage>
+
+AlarmPanel::AlarmPanel(Application& application, const QString& photoCaption, QWidget* parent)
+    : QFrame(parent)
+    , m_application(application)
+{
+    ui.setupUi(this);
+    hide();
+    move(0, 0);
+    ApplyFormFonts(this, "gothic", 12);
+    ui.FaceImage->setPixmap(OwnPicture(QStringLiteral("photo")));
+    ui.CaptionLabel->setText(photoCaption);
+    for (const Activity& activity : ActivityTable()) {
+        auto* picture = findChild<QLabel*>(QStringLiteral("DoImage%1").arg(activity.number));
+        picture->setPixmap(OwnPicture(QStringLiteral("activity%1").arg(activity.number)));
+        picture->setAccessibleName(activity.label);
+    }
+    connect(new ClickNotifier(ui.DoImage), &ClickNotifier::clicked, this, &AlarmPanel::DoImageClick);
+    auto* facePress = new PressNotifier(ui.FaceImage);
+    connect(facePress, &PressNotifier::pressed, this, &AlarmPanel::FaceImageMouseDown);
+    connect(facePress, &PressNotifier::released, this, &AlarmPanel::FaceImageMouseUp);
+    connect(ui.OkButton, &QPushButton::clicked, this, &AlarmPanel::acknowledged);
+    connect(ui.MoreButton, &QPushButton::clicked, this, &AlarmPanel::snoozeAsked);
+}
+
+AlarmPanel::~AlarmPanel() = default;
+
+QList<QWidget*> AlarmPanel::tabStops() const
+{
+    return {ui.OkButton, ui.MoreButton};
+}
+
+void AlarmPanel::showFiring(const QString& planTime)
+{
+    ui.TimePanel->setText(QStringLiteral("予定 ") + planTime);
+    show();
+}
+
+void AlarmPanel::showActivity(int activity)
+{
+    ui.DoImage->setPixmap(OwnPicture(QStringLiteral("activity%1").arg(activity)));
+}
+
+void AlarmPanel::showPicture(const QImage& picture)
+{
+    ui.FaceImage->setPixmap(QPixmap::fromImage(picture));
+}
+
+void AlarmPanel::focusAcknowledge()
+{
+    ui.OkButton->setFocus();
+}
+
+// Yellow reads only on a dark face: navy, as in the clock panels.
+void AlarmPanel::showSnoozed(bool canSnoozeAgain)
+{
+    ui.AlarmLabel->setText(QStringLiteral("もう待たない！"));
+    SetTextColor(ui.TimePanel, QPalette::WindowText, QColor(0xFF, 0xFF, 0x00));
+    QPalette palette = ui.TimePanel->palette();
+    palette.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));
+    ui.TimePanel->setPalette(palette);
+    ui.TimePanel->setAutoFillBackground(true);
+    ui.MoreButton->setEnabled(canSnoozeAgain);
+}
+
+void AlarmPanel::DoImageClick()
+{
+    if (!MsgForm)
+        MsgForm = std::make_unique<TMsgForm>();
+    m_application.execBox(*MsgForm);
+}
+
+void AlarmPanel::FaceImageMouseDown()
+{
+    ui.CaptionLabel->show();
+    ui.FaceImage->hide();
+}
+
+void AlarmPanel::FaceImageMouseUp()
+{
+    ui.FaceImage->show();
+    ui.CaptionLabel->hide();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui_AlarmPanel.h"
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class Application;
+class QImage;
+class TMsgForm;
+
+// The panel that lies over the pickers while the alarm rings: 時間ですよ～,
+// the planned time, the activity and the photograph, わかったよ and
+// もう少し待って. It is made when an alarm is armed, ready for its firing.
+class AlarmPanel : public QFrame {
+    Q_OBJECT
+public:
+    // `photoCaption` is shown while the photograph is held.
+    AlarmPanel(Application& application, const QString& photoCaption, QWidget* parent);
+    ~AlarmPanel() override;
+
+    // Its buttons, in the order Tab visits them.
+    QList<QWidget*> tabStops() const;
+
+    // The firing of the alarm planned for `planTime` ("AM 07:30").
+    void showFiring(const QString& planTime);
+    // The picture of the activity numbered `activity` (1 to 8).
+    void showActivity(int activity);
+    // Tapbell.BMP beside the program, in place of the photograph.
+    void showPicture(const QImage& picture);
+    // The keyboard starts on わかったよ.
+    void focusAcknowledge();
+    // Put off once: the next firing is the last, unless `canSnoozeAgain`.
+    void showSnoozed(bool canSnoozeAgain);
+
+    void DoImageClick();
+    void FaceImageMouseDown();
+    void FaceImageMouseUp();
+
+Q_SIGNALS:
+    void acknowledged();
+    void snoozeAsked();
+
+private:
+    Ui::AlarmPanel ui;
+    Application& m_application;
+    // Made when first shown: most alarms never show it.
+    std::unique_ptr<TMsgForm> MsgForm;
+};

@@ -1,0 +1,206 @@
+#include "SettingsStrip.h"
+
+#include "Alarm.h"
+#include "Application.h"
+#include "ClickNotifier.h"
+#include "FormFonts.h"
+#include "LightPalette.h"
+#include "QuestionBox.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
+
+// The index of the item the list's text names, -1 for none: typed text that
+// matches no item selects nothing.
+int selectedIndex(const QComboBox* list)
+{
+    return list->isEditable() ? list->findText(list->currentText(), Qt::MatchExactly) : list->currentIndex();
+}
+
+// Selecting from the program runs no handler; a value outside the list
+// leaves it without a selection.
+void selectItem(QComboBox* list, int index)
+{
+    const QSignalBlocker quiet(list);
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+    // A narrow box shows the start of its text, not the end.
+    if (list->lineEdit())
+        list->lineEdit()->setCursorPosition(0);
+}
+
+}  // namespace
+
+SettingsStrip::SettingsStrip(Application& application, Alarm& alarm, const QString& folderToMake,
+                             QStyle* comboStyle, QWidget* parent)
+    : QWidget(parent)
+    , m_application(application)
+    , m_alarm(alarm)
+    , m_folderToMake(folderToMake)
+{
+    ui.setupUi(this);
+    ApplyFormFonts(this, "gothic", 12);
+    for (QWidget* list : {ui.SoundComboBox, ui.WaitComboBox, ui.AlingComboBox})
+        list->setStyle(comboStyle);
+    connectHandlers();
+    showSettings();
+}
+
+QList<QWidget*> SettingsStrip::tabStops() const
+{
+    return {ui.BeepTrackBar, ui.WaitComboBox, ui.SoundComboBox, ui.DispCheckBox,
+            ui.WaveEdit,     ui.MidiEdit,     ui.AlingComboBox};
+}
+
+void SettingsStrip::connectHandlers()
+{
+    connect(ui.RegSpeedButton, &QPushButton::clicked, this, &SettingsStrip::RegSpeedButtonClick);
+    connect(ui.CansSpeedButton, &QPushButton::clicked, this, &SettingsStrip::CansSpeedButtonClick);
+    connect(ui.WaveSpeedButton, &QPushButton::clicked, this, &SettingsStrip::WaveSpeedButtonClick);
+    connect(ui.MidiSpeedButton, &QPushButton::clicked, this, &SettingsStrip::MidiSpeedButtonClick);
+    // Selections made by the program are made with signals blocked, so these
+    // run for the user's changes only.
+    connect(ui.SoundComboBox, &QComboBox::editTextChanged, this, &SettingsStrip::SoundComboBoxChange);
+    connect(ui.AlingComboBox, &QComboBox::editTextChanged, this, &SettingsStrip::AlingComboBoxChange);
+    connect(ui.WaitComboBox, &QComboBox::currentIndexChanged, this, &SettingsStrip::WaitComboBoxChange);
+    connect(ui.BeepTrackBar, &QSlider::valueChanged, this, &SettingsStrip::BeepTrackBarChange);
+    connect(new ClickNotifier(ui.WaveEdit), &ClickNotifier::clicked, this, &SettingsStrip::WaveEditClick);
+    connect(new ClickNotifier(ui.MidiEdit), &ClickNotifier::clicked, this, &SettingsStrip::MidiEditClick);
+    // Programmatic changes run these handlers too, as a user's change would.
+    connect(ui.DispCheckBox, &QCheckBox::toggled, this, &SettingsStrip::DispCheckBoxClick);
+    connect(ui.WaveEdit, &QLineEdit::textChanged, this, &SettingsStrip::WaveEditChange);
+    connect(ui.MidiEdit, &QLineEdit::textChanged, this, &SettingsStrip::MidiEditChange);
+}
+
+// The settings read at start, set into the controls by the rules they would
+// have been set by at start: some setters run their handler.
+void SettingsStrip::showSettings()
+{
+    const AlarmState& state = m_alarm.state();
+    selectItem(ui.SoundComboBox, state.SoundMode);
+    ui.WaveEdit->setText(state.WavePath);
+    ui.MidiEdit->setText(state.MidiPath);
+    {
+        const QSignalBlocker quiet(ui.BeepTrackBar);
+        ui.BeepTrackBar->setValue(state.BeepCount);  // the slider clamps; the count stays as loaded
+    }
+    ui.BeepPanel->setText(QString::number(state.BeepCount));
+    selectItem(ui.WaitComboBox, state.WaitMinutes - 1);
+    ui.DispCheckBox->setChecked(state.TaskbarOnly);
+    // The saved default, which the interval buttons may have left for this alarm.
+    selectItem(ui.AlingComboBox, m_alarm.defaultInterval());
+}
+
+void SettingsStrip::RegSpeedButtonClick()
+{
+    saveSettingsOrSayItFailed();
+    Q_EMIT closed();
+}
+
+void SettingsStrip::CansSpeedButtonClick()
+{
+    if (!m_alarm.settingsMatchFile()) {
+        switch (AskYesNoCancel(m_application, QStringLiteral("警告"), QStringLiteral("データは更新されています。保存しますか？"))) {
+        case Answer::Cancel:
+            return;
+        case Answer::Yes:
+            saveSettingsOrSayItFailed();
+            break;
+        case Answer::No:
+            break;
+        }
+    }
+    Q_EMIT closed();
+}
+
+void SettingsStrip::saveSettingsOrSayItFailed()
+{
+    // The user's configuration folder may not exist yet; the program's own does.
+    if (!m_folderToMake.isEmpty())
+        QDir().mkpath(m_folderToMake);
+    if (!m_alarm.saveSettings())
+        m_application.showMessage(SaveFailedMessage);
+}
+
+void SettingsStrip::SoundComboBoxChange()
+{
+    m_alarm.setSoundMode(selectedIndex(ui.SoundComboBox));
+}
+
+void SettingsStrip::BeepTrackBarChange()
+{
+    m_alarm.setBeepCount(ui.BeepTrackBar->value());
+    ui.BeepPanel->setText(QString::number(m_alarm.state().BeepCount));
+}
+
+void SettingsStrip::WaitComboBoxChange()
+{
+    m_alarm.setWaitMinutes(ui.WaitComboBox->currentIndex() + 1);
+}
+
+void SettingsStrip::AlingComboBoxChange()
+{
+    m_alarm.chooseDefaultInterval(selectedIndex(ui.AlingComboBox));
+    Q_EMIT defaultIntervalChosen();
+}
+
+void SettingsStrip::WaveSpeedButtonClick()
+{
+    if (chooseFile(QStringLiteral("ＷＡＶＥファイルを選択してください"), QStringLiteral("WAVE Files (*.WAV)")))
+        ui.WaveEdit->setText(m_lastChosenFile);
+}
+
+void SettingsStrip::MidiSpeedButtonClick()
+{
+    if (chooseFile(QStringLiteral("ＭＩＤＩファイルを選択してください"), QStringLiteral("MIDI Files (*.MID)")))
+        ui.MidiEdit->setText(m_lastChosenFile);
+}
+
+// One file dialog for both paths: it offers the name last chosen in it,
+// whichever path that was for. Its filters ignore case, as the original
+// platform's file names do.
+bool SettingsStrip::chooseFile(const QString& title, const QString& filter)
+{
+    QFileDialog OpenDialog1(this, title);
+    OpenDialog1.setPalette(LightPalette());
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1.setNameFilter(filter);
+    if (!m_lastChosenFile.isEmpty())
+        OpenDialog1.selectFile(m_lastChosenFile);
+    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
+        return false;
+    m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
+    return true;
+}
+
+void SettingsStrip::WaveEditClick()
+{
+    ui.WaveEdit->selectAll();
+}
+
+void SettingsStrip::MidiEditClick()
+{
+    ui.MidiEdit->selectAll();
+}
+
+void SettingsStrip::DispCheckBoxClick()
+{
+    m_alarm.setTaskbarOnly(ui.DispCheckBox->isChecked());
+}
+
+void SettingsStrip::WaveEditChange()
+{
+    m_alarm.setWavePath(ui.WaveEdit->text());
+}
+
+void SettingsStrip::MidiEditChange()
+{
+    m_alarm.setMidiPath(ui.MidiEdit->text());
+}
