@@ -22,7 +22,6 @@
 #include "PressNotifier.h"
 #include "QuestionBox.h"
 #include "ProgramFiles.h"
-#include "PictureFile.h"
 #include "Ticker.h"
 #include "Settings.h"
 
@@ -236,6 +235,10 @@ void TMainForm::connectHandlers()
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &TMainForm::MediaPlayer1Notify);
     connect(&MediaPlayer1, &MediaPlayer::Failed, this, &TMainForm::playNextAlarmSound);
     connect(&AlarmNotifier, &DesktopNotifier::activated, this, &TMainForm::ApplicationRestore);
+    connect(&m_pictureLoader, &PictureLoader::loaded, this, &TMainForm::showPictureFile);
+    connect(&m_pictureLoader, &PictureLoader::failed, this, [this](const QString& path, const QString& problem) {
+        reportAtAlarm(QStringLiteral("%1 を読み込めませんでした．\n%2").arg(path, problem));
+    });
     connect(&AudioOutputReports::instance(), &AudioOutputReports::givenUp, this, [this](const QString& reason) {
         if (m_alarm.phase() == Alarm::Phase::Ringing)
             reportAtAlarm(reason);
@@ -867,9 +870,8 @@ void TMainForm::fireAlarm()
         m_application.restoreFromTaskbar();
     else
         showNormal();
-    // A picture that cannot be read is reported, but after the sound has
-    // started: a decoration must never hold an alarm back.
-    const QString pictureError = loadPictureFile();
+    // Read off the window thread: a decoration must never hold an alarm back.
+    loadPictureFile();
     if (!isActiveWindow()) {
         raise();
         activateWindow();
@@ -881,8 +883,6 @@ void TMainForm::fireAlarm()
     StartAlarmSound();
     m_alarmComingUp = false;
     AlarmNotifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), bannerMessage()));
-    if (!pictureError.isEmpty())
-        m_heldReports.append(pictureError);
     for (const QString& report : std::exchange(m_heldReports, {}))
         m_application.showError(report);
 }
@@ -898,18 +898,17 @@ void TMainForm::reportAtAlarm(const QString& text)
         m_application.showError(text);
 }
 
-// Tapbell.BMP beside the program replaces the photograph; an empty file
-// leaves no picture. Returns the reason when the file cannot be read.
-QString TMainForm::loadPictureFile()
+// Tapbell.BMP beside the program replaces the photograph when it has been
+// read; an empty file leaves no picture. One that cannot be read is reported,
+// but after the sound has started (see reportAtAlarm).
+void TMainForm::loadPictureFile()
 {
-    const QString fileName = FileInFolders(m_folders, PictureFileName);
-    if (!QFileInfo::exists(fileName))
-        return {};
-    const PictureFile file = ReadPictureFile(fileName);
-    if (!file.problem.isEmpty())
-        return QStringLiteral("%1 を読み込めませんでした．\n%2").arg(fileName, file.problem);
-    alarmUi.FaceImage->setPixmap(QPixmap::fromImage(file.picture));
-    return {};
+    m_pictureLoader.load(m_folders, PictureFileName, alarmUi.FaceImage->size());
+}
+
+void TMainForm::showPictureFile(const QImage& picture)
+{
+    alarmUi.FaceImage->setPixmap(QPixmap::fromImage(picture));
 }
 
 void TMainForm::ShowIntervalWarning(const QString& Remaining)

@@ -2,6 +2,7 @@
 
 #include "Alarm.h"
 #include "DesktopNotifier.h"
+#include "PictureLoader.h"
 #include "MediaPlayer.h"
 #include "ui_AlarmPanel.h"
 #include "ui_MainForm.h"
@@ -106,7 +107,8 @@ private:
     void makeAlarmPanel();
     void fireAlarm();
     void reportAtAlarm(const QString& text);
-    QString loadPictureFile();
+    void loadPictureFile();
+    void showPictureFile(const QImage& picture);
     QString activityLabel(const QString& activity) const;
     QPixmap activityPicture(const QString& activity) const;
     void saveSettingsOrSayItFailed();
@@ -144,6 +146,7 @@ private:
     MediaPlayer MediaPlayer1;
     AudioOutputCheck m_soundCheck;  // whether the chosen sound can be heard here
     DesktopNotifier AlarmNotifier;
+    PictureLoader m_pictureLoader;  // Tapbell.BMP, read off the window thread at each firing
     QTimer BeepTimer;
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
     bool m_alarmComingUp = false;
