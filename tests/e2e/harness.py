@@ -16,6 +16,7 @@ import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -409,6 +410,126 @@ class Tapbell:
         return last["size"] / (2 * CAPTURE_CHANNELS * CAPTURE_RATE)
 
 
+class SessionBus:
+    """A session bus of the test's own (dbus-daemon), which the test can
+    stop (SIGSTOP) as a hung bus is: it then takes connections and answers
+    nothing. Ended, continued first, when the test ends."""
+
+    def __init__(self, test, desktop):
+        self.socket = os.path.join(desktop.tmp, f"session-bus-{len(desktop._processes)}")
+        self.address = f"unix:path={self.socket}"
+        self.process = desktop._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                       f"--address={self.address}"], log="dbus-daemon.log", env=desktop.env())
+        test.addCleanup(desktop._end, self.process)
+        test.addCleanup(self.resume)
+        wait_until(lambda: os.path.exists(self.socket), what="the session bus")
+
+    def env(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def stop(self):
+        os.kill(self.process.pid, signal.SIGSTOP)
+
+    def resume(self):
+        if self.process.poll() is None:
+            os.kill(self.process.pid, signal.SIGCONT)
+
+
+class PingWatch:
+    """Pings a window with _NET_WM_PING, as window managers do to tell a hung
+    program, every `interval` s from a thread of its own, and keeps how long
+    each answer took. A program answers on its window thread, so a window
+    thread that is held up answers late.
+
+    Talks X itself through libX11 (ctypes): no X tool sends a ping."""
+
+    CLIENT_MESSAGE = 33
+    STRUCTURE_NOTIFY_MASK = 1 << 17
+
+    def __init__(self, display, window, interval=0.25, timeout=5.0):
+        import ctypes
+        import threading
+        self._ctypes = ctypes
+        self.display = display
+        self.window = window
+        self.interval = interval
+        self.timeout = timeout
+        self.answers = []      # seconds each ping took to be answered
+        self.unanswered = 0    # pings not answered within `timeout`
+        self.error = None
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def stop(self):
+        """Stops pinging; returns the longest answer so far (None if there was none)."""
+        self._stop.set()
+        self._thread.join(self.timeout + 2)
+        if self.error:
+            raise HarnessError(f"pinging the window failed: {self.error}")
+        return max(self.answers) if self.answers else None
+
+    def _run(self):
+        ctypes = self._ctypes
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x.XOpenDisplay(self.display.encode())
+        if not display:
+            self.error = f"cannot open display {self.display}"
+            return
+        try:
+            root = x.XDefaultRootWindow(display)
+            protocols = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            ping = x.XInternAtom(display, b"_NET_WM_PING", 0)
+            # The answer goes to the root window, to whoever listens for its structure.
+            x.XSelectInput(display, root, self.STRUCTURE_NOTIFY_MASK)
+            fd = x.XConnectionNumber(display)
+            event = ctypes.create_string_buffer(192)  # sizeof(XEvent)
+            stamp = 0
+            while not self._stop.is_set():
+                stamp += 1
+                # XClientMessageEvent: type, serial, send_event, display, window,
+                # message_type, format, data.l[5].
+                ctypes.memset(event, 0, 192)
+                struct.pack_into("<i", event, 0, self.CLIENT_MESSAGE)
+                struct.pack_into("<QQi", event, 32, self.window, protocols, 32)
+                struct.pack_into("<qqqqq", event, 56, ping, stamp, self.window, 0, 0)
+                sent = time.monotonic()
+                x.XSendEvent(display, self.window, 0, 0, event)
+                x.XFlush(display)
+                answered = False
+                while not answered and time.monotonic() - sent < self.timeout:
+                    if not x.XPending(display):
+                        select.select([fd], [], [], 0.05)
+                        continue
+                    x.XNextEvent(display, event)
+                    kind, = struct.unpack_from("<i", event, 0)
+                    if kind != self.CLIENT_MESSAGE:
+                        continue
+                    message_type, = struct.unpack_from("<Q", event, 40)
+                    data = struct.unpack_from("<qqq", event, 56)
+                    answered = message_type == protocols and data[0] == ping and data[1] == stamp
+                if answered:
+                    self.answers.append(time.monotonic() - sent)
+                else:
+                    self.unanswered += 1
+                self._stop.wait(self.interval)
+        finally:
+            x.XCloseDisplay(display)
+
+
 class Desktop:
     """A private X display with icewm, its taskbar and a tidy teardown."""
 
@@ -624,6 +745,10 @@ class Desktop:
         """The managed windows from the bottom of the stack to the top."""
         match = re.search(r"#\s*(.*)$", self.xprop_root("_NET_CLIENT_LIST_STACKING"))
         return [int(w, 16) for w in match.group(1).split(",")] if match else []
+
+    def ping_watch(self, window, **kwargs):
+        """Starts a PingWatch of the window; stop() it to read how it answered."""
+        return PingWatch(self.display, window, **kwargs)
 
     def watch_maps(self, timeout=DEFAULT_TIMEOUT):
         """Starts a MapWatch; it runs until the desktop stops. Returns once xev listens."""
