@@ -877,6 +877,7 @@ class PictureTestCase(FaultTestCase):
 
     def assert_answered_pings(self, watch):
         worst = watch.stop()
+        print(f"\nlongest answer to a ping: {worst} s", file=sys.stderr)
         self.assertEqual(watch.unanswered, 0, "the window left pings unanswered")
         self.assertIsNotNone(worst, "no ping was answered")
         self.assertLess(worst, 1.0, f"the window took {worst:.2f} s to answer a ping")
