@@ -9,6 +9,7 @@
 #include "ProgramOptions.h"
 #include "Settings.h"
 #include "SecondTicker.h"
+#include "SessionBusProbe.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -87,6 +88,8 @@ int main(int argc, char** argv)
         return 1;
     }
     warnOfWayland();
+    // Before Qt first connects to it, as the window is made.
+    GiveUpSilentSessionBus(std::chrono::seconds(1));
 
     // The program answers the session manager itself (see SessionClient).
     QCoreApplication::setAttribute(Qt::AA_DisableSessionManager);

@@ -38,3 +38,20 @@ QString AlarmNoticeText(const QString& alarmText, const QString& bannerMessage)
 {
     return bannerMessage.isEmpty() ? alarmText : alarmText + QLatin1Char('\n') + bannerMessage;
 }
+
+QString MarkupEscaped(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            escaped += QLatin1String("&amp;");
+        else if (c == QLatin1Char('<'))
+            escaped += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            escaped += QLatin1String("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}

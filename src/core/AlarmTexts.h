@@ -23,3 +23,7 @@ QString BannerText(const QString& message);
 // The body of the desktop's notice of a firing alarm: the alarm text, and
 // under it the banner message of a command-line start, if there is one.
 QString AlarmNoticeText(const QString& alarmText, const QString& bannerMessage);
+
+// Text for a notification server that reads markup in a notice's body, so
+// that it shows as typed: "<b>" and "&amp;" are read as text, not as markup.
+QString MarkupEscaped(const QString& text);

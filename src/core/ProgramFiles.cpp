@@ -1,11 +1,11 @@
 #include "ProgramFiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <dirent.h>
 #include <unistd.h>
 
 QString ProgramDirectory()
@@ -33,12 +33,22 @@ QString FileInDirectory(const QString& directory, const QString& name)
     const QString exact = directory + name;
     if (name.isEmpty() || QFileInfo(exact).isFile())
         return exact;
-    const QStringList entries = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return directory + entry;
+    // The names alone are read: asking whether each entry is a file would
+    // look at every file the folder holds or links to, and one on a file
+    // system that has stopped answering would hold the caller for good.
+    DIR* folder = ::opendir(QFile::encodeName(directory).constData());
+    if (!folder)
+        return exact;
+    QString found = exact;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QString entryName = QFile::decodeName(entry->d_name);
+        if (entryName.compare(name, Qt::CaseInsensitive) == 0 && QFileInfo(directory + entryName).isFile()) {
+            found = directory + entryName;
+            break;
+        }
     }
-    return exact;
+    ::closedir(folder);
+    return found;
 }
 
 QString FileInFolders(const QStringList& folders, const QString& name)

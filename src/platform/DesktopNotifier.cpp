@@ -1,5 +1,7 @@
 #include "DesktopNotifier.h"
 
+#include "AlarmTexts.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -28,32 +30,53 @@ bool sessionBusExists()
 
 DesktopNotifier::DesktopNotifier()
 {
-    // Connected on demand, at the first notification.
+    if (!sessionBusExists())
+        return;
+    // The accessibility bridge connects to the same bus as the window is
+    // made, so this costs the start nothing more.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    m_busAvailable = true;
+    // With no service named, Qt does not ask the bus who owns it, a call that
+    // waits for the answer; whoever sends these, the ids tell ours apart.
+    bus.connect(QString(), Path, Interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(actionInvoked(uint, QString)));
+    bus.connect(QString(), Path, Interface, QStringLiteral("NotificationClosed"), this,
+                SLOT(notificationClosed(uint, uint)));
 }
 
+// The server is asked first whether it reads markup in the body, and the
+// notice is sent with its answer; neither waits for the bus.
 void DesktopNotifier::show(const QString& summary, const QString& body)
 {
-    if (!m_busAvailable) {
-        if (!sessionBusExists() || !QDBusConnection::sessionBus().isConnected())
+    if (!m_busAvailable)
+        return;
+    m_withdrawn = false;
+    const quint64 show = ++m_shows;
+    const QDBusMessage ask = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, show, summary, body](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        if (show != m_shows || m_withdrawn)
             return;
-        m_busAvailable = true;
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
-                    SLOT(actionInvoked(uint, QString)));
-        bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
-                    SLOT(notificationClosed(uint, uint)));
-    }
+        const QDBusPendingReply<QStringList> capabilities = *call;
+        const bool readsMarkup = !capabilities.isError()
+                                 && capabilities.value().contains(QLatin1String("body-markup"));
+        notify(summary, readsMarkup ? MarkupEscaped(body) : body);
+    });
+}
+
+void DesktopNotifier::notify(const QString& summary, const QString& body)
+{
     QDBusMessage notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
                             {QStringLiteral("category"), QStringLiteral("x-tapbell.alarm")}};
     notify << QStringLiteral("Tapbell") << m_id << QStringLiteral("io.github.tapbell.Tapbell") << summary << body
            << QStringList{QStringLiteral("default"), QStringLiteral("表示")} << hints << qint32(0);
-    m_pending = true;
-    m_withdrawn = false;
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
-        m_pending = false;
         const QDBusPendingReply<uint> reply = *call;
         if (reply.isError())
             return;

@@ -5,13 +5,18 @@
 
 // A notification on the desktop's notification service (freedesktop, over the
 // session D-Bus), so that an alarm is seen where a window may not raise
-// itself. Without a session bus or a service nothing is shown, and nothing waits.
+// itself. Without a session bus or a service nothing is shown. Nothing here
+// waits on the bus but withdraw(): a bus that has stopped answering must not
+// hold up the alarm.
 class DesktopNotifier : public QObject {
     Q_OBJECT
 public:
+    // Connects to the session bus, while the program starts: connecting later,
+    // at the alarm, would wait for a bus that may have stopped answering.
     DesktopNotifier();
 
-    // Replaces the notification shown before, if any.
+    // Replaces the notification shown before, if any. The body is text, shown
+    // as given also by a server that reads markup in it.
     void show(const QString& summary, const QString& body);
     // Takes the notification away, waiting briefly so that it goes even when
     // the program ends right after.
@@ -27,8 +32,10 @@ private Q_SLOTS:
     void notificationClosed(uint id, uint reason);
 
 private:
+    void notify(const QString& summary, const QString& body);
+
     bool m_busAvailable = false;
-    uint m_id = 0;          // of the notification on show, 0 for none
-    bool m_pending = false; // a show whose id has not come back yet
+    uint m_id = 0;            // of the notification on show, 0 for none
+    quint64 m_shows = 0;      // show() calls so far: an answer to an earlier one is stale
     bool m_withdrawn = false;
 };

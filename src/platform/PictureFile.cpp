@@ -3,8 +3,10 @@
 #include "PathText.h"
 #include "RegularFile.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
+
+#include <unistd.h>
 
 namespace {
 
@@ -13,17 +15,24 @@ constexpr qint64 PictureSizeLimit = 64 * 1024 * 1024;
 
 }  // namespace
 
-PictureFile ReadPictureFile(const QString& fileName)
+PictureFile ReadPictureFile(const QString& fileName, QSize shown)
 {
-    RegularFileContents file = ReadRegularFile(PathToBytes(fileName), PictureSizeLimit);
-    if (!file.read)
-        return {{}, file.problem};
-    if (file.bytes.isEmpty())
+    QString problem;
+    const int fd = OpenRegularFile(PathToBytes(fileName), PictureSizeLimit, &problem);
+    if (fd < 0)
+        return {{}, problem};
+    // Decoded as it is read, so the file's bytes are never held beside the picture.
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {{}, file.errorString()};
+    }
+    if (file.size() == 0)
         return {};
-    QBuffer buffer(&file.bytes);
-    QImageReader reader(&buffer);
+    QImageReader reader(&file, "bmp");
+    reader.setAutoDetectImageFormat(false);
     const QImage picture = reader.read();
     if (picture.isNull())
         return {{}, reader.errorString()};
-    return {picture, {}};
+    return {picture.copy(QRect(QPoint(0, 0), shown).intersected(picture.rect())), {}};
 }

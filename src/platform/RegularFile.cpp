@@ -23,15 +23,40 @@ RegularFileContents refused(const QString& problem)
 
 }  // namespace
 
-RegularFileContents ReadRegularFile(const QByteArray& path, qint64 sizeLimit)
+int OpenRegularFile(const QByteArray& path, qint64 sizeLimit, QString* problem)
 {
-    if (path.isEmpty() || path.contains('\0'))
-        return refused(systemReason(ENOENT));
+    if (path.isEmpty() || path.contains('\0')) {
+        *problem = systemReason(ENOENT);
+        return -1;
+    }
     // O_NONBLOCK: a named pipe with no writer opens at once instead of
     // waiting for one; a regular file reads as usual.
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = systemReason(errno);
+        return -1;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        *problem = systemReason(errno);
+    else if (!S_ISREG(status.st_mode))
+        *problem = QStringLiteral("通常のファイルではありません");
+    else if (status.st_size > sizeLimit)
+        *problem = QStringLiteral("大きすぎます（%1 バイト、読めるのは %2 バイトまで）").arg(status.st_size).arg(sizeLimit);
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        *problem = systemReason(errno);
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+RegularFileContents ReadRegularFile(const QByteArray& path, qint64 sizeLimit)
+{
+    QString problem;
+    const int fd = OpenRegularFile(path, sizeLimit, &problem);
     if (fd < 0)
-        return refused(systemReason(errno));
+        return refused(problem);
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
@@ -39,10 +64,6 @@ RegularFileContents ReadRegularFile(const QByteArray& path, qint64 sizeLimit)
     struct stat status;
     if (::fstat(fd, &status) != 0)
         return refused(systemReason(errno));
-    if (!S_ISREG(status.st_mode))
-        return refused(QStringLiteral("通常のファイルではありません"));
-    if (status.st_size > sizeLimit)
-        return refused(QStringLiteral("大きすぎます（%1 バイト、読めるのは %2 バイトまで）").arg(status.st_size).arg(sizeLimit));
     RegularFileContents contents;
     contents.bytes.resize(qsizetype(status.st_size));
     qsizetype done = 0;

@@ -15,3 +15,7 @@ struct RegularFileContents {
 
 // `path` is the file name's bytes. Opening never waits on a pipe or device.
 RegularFileContents ReadRegularFile(const QByteArray& path, qint64 sizeLimit);
+
+// Opens the file as ReadRegularFile() does, for reading it bit by bit: the
+// descriptor, blocking as usual, which the caller closes; or -1 and why not.
+int OpenRegularFile(const QByteArray& path, qint64 sizeLimit, QString* problem);

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 struct _SmcConn;
@@ -16,10 +18,15 @@ struct _SmcConn;
 //
 // Qt's own client is not used: it cuts every non-ASCII argument of the
 // restart command short, and an alarm's activity is Japanese.
+//
+// Connecting waits for the manager's answers, which a manager that accepts
+// and then says nothing never gives: it runs on a thread of its own, and a
+// manager that has not answered by the deadline is given up for this run.
 class SessionClient : public QObject {
     Q_OBJECT
 public:
-    explicit SessionClient(std::function<QStringList()> restartArguments);
+    explicit SessionClient(std::function<QStringList()> restartArguments,
+                           std::chrono::milliseconds deadline = std::chrono::seconds(5));
     ~SessionClient() override;
 
     bool isConnected() const { return m_connection != nullptr; }
@@ -33,11 +40,16 @@ private:
                              int fast);
     static void die(_SmcConn* connection, void* client);
     static void ignore(_SmcConn* connection, void* client);
+    struct Opening;
+    void opened(_SmcConn* connection, const QByteArray& error);
+    void giveUp();
     void saveRestartCommand();
     void takeMessages();
     void disconnect();
 
     std::function<QStringList()> m_restartArguments;
+    std::chrono::milliseconds m_deadline;
+    std::shared_ptr<Opening> m_opening;  // while the connection is being made
     _SmcConn* m_connection = nullptr;
     QSocketNotifier* m_notifier = nullptr;
 };

@@ -57,6 +57,11 @@ void AlarmPanel::showPicture(const QImage& picture)
     ui.FaceImage->setPixmap(QPixmap::fromImage(picture));
 }
 
+QSize AlarmPanel::pictureSize() const
+{
+    return ui.FaceImage->size();
+}
+
 void AlarmPanel::focusAcknowledge()
 {
     ui.OkButton->setFocus();

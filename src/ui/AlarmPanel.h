@@ -29,8 +29,10 @@ public:
     void showFiring(const QString& planTime);
     // The picture of the activity numbered `activity` (1 to 8).
     void showActivity(int activity);
-    // Tapbell.BMP beside the program, in place of the photograph.
+    // Tapbell.BMP beside the program, in place of the photograph, which it
+    // shows from its top left corner at this size.
     void showPicture(const QImage& picture);
+    QSize pictureSize() const;
     // The keyboard starts on わかったよ.
     void focusAcknowledge();
     // Put off once: the next firing is the last, unless `canSnoozeAgain`.

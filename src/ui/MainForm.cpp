@@ -19,14 +19,12 @@
 #include "LightPalette.h"
 #include "MainFormStyle.h"
 #include "OwnPictures.h"
-#include "PictureFile.h"
 #include "ProgramFiles.h"
 #include "Ringer.h"
 #include "Settings.h"
 #include "SettingsStrip.h"
 #include "Ticker.h"
 
-#include <QFileInfo>
 #include <QWindow>
 
 #include <utility>
@@ -187,6 +185,12 @@ void TMainForm::connectHandlers()
     connect(m_ringer, &Ringer::problemAtAlarm, this, &TMainForm::reportAtAlarm);
     connect(m_ringer, &Ringer::cannotSoundHere, &m_application, &Application::showMessage);
     connect(&AlarmNotifier, &DesktopNotifier::activated, this, &TMainForm::ApplicationRestore);
+    connect(&m_pictureLoader, &PictureLoader::loaded, this, [this](const QImage& picture) {
+        m_alarmPanel->showPicture(picture);
+    });
+    connect(&m_pictureLoader, &PictureLoader::failed, this, [this](const QString& path, const QString& problem) {
+        reportAtAlarm(QStringLiteral("%1 を読み込めませんでした．\n%2").arg(path, problem));
+    });
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(&AlarmTimer, &Ticker::timeout, this, &TMainForm::AlarmTimerTimer);
     connect(&m_application, &Application::mainWindowShown, this, &TMainForm::catchUpClock);
@@ -540,9 +544,8 @@ void TMainForm::fireAlarm()
         m_application.restoreFromTaskbar();
     else
         showNormal();
-    // A picture that cannot be read is reported, but after the sound has
-    // started: a decoration must never hold an alarm back.
-    const QString pictureError = loadPictureFile();
+    // Read off the window thread: a decoration must never hold an alarm back.
+    loadPictureFile();
     if (!isActiveWindow()) {
         raise();
         activateWindow();
@@ -554,8 +557,6 @@ void TMainForm::fireAlarm()
     startAlarmSound();
     m_alarmComingUp = false;
     AlarmNotifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), m_bannerMessage));
-    if (!pictureError.isEmpty())
-        m_heldReports.append(pictureError);
     for (const QString& report : std::exchange(m_heldReports, {}))
         m_application.showError(report);
 }
@@ -578,18 +579,12 @@ void TMainForm::reportAtAlarm(const QString& text)
         m_application.showError(text);
 }
 
-// Tapbell.BMP beside the program replaces the photograph; an empty file
-// leaves no picture. Returns the reason when the file cannot be read.
-QString TMainForm::loadPictureFile()
+// Tapbell.BMP beside the program replaces the photograph when it has been
+// read; an empty file leaves no picture. One that cannot be read is reported,
+// but after the sound has started (see reportAtAlarm).
+void TMainForm::loadPictureFile()
 {
-    const QString fileName = FileInFolders(m_folders, PictureFileName);
-    if (!QFileInfo::exists(fileName))
-        return {};
-    const PictureFile file = ReadPictureFile(fileName);
-    if (!file.problem.isEmpty())
-        return QStringLiteral("%1 を読み込めませんでした．\n%2").arg(fileName, file.problem);
-    m_alarmPanel->showPicture(file.picture);
-    return {};
+    m_pictureLoader.load(m_folders, PictureFileName, m_alarmPanel->pictureSize());
 }
 
 void TMainForm::ShowIntervalWarning(const QString& Remaining)

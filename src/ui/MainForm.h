@@ -2,6 +2,7 @@
 
 #include "Alarm.h"
 #include "DesktopNotifier.h"
+#include "PictureLoader.h"
 #include "ui_MainForm.h"
 
 #include <QTime>
@@ -80,7 +81,7 @@ private:
     void fireAlarm();
     void startAlarmSound();
     void reportAtAlarm(const QString& text);
-    QString loadPictureFile();
+    void loadPictureFile();
 
     Ui::TMainForm ui;
     // Made when first uncovered: most starts never open it.
@@ -106,6 +107,7 @@ private:
     std::array<QToolButton*, 8> m_activityButtons;
 
     DesktopNotifier AlarmNotifier;
+    PictureLoader m_pictureLoader;  // Tapbell.BMP, read off the window thread at each firing
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
     bool m_alarmComingUp = false;
     QStringList m_heldReports;  // what the alarm has to say once its sound has started

@@ -36,6 +36,27 @@ private Q_SLOTS:
     void bannerTextHasOneBlankInFront() { QCOMPARE(BannerText(QStringLiteral("会議室へ")), QStringLiteral(" 会議室へ")); }
 
     void alarmText() { QCOMPARE(AlarmText(QStringLiteral("電話"), QStringLiteral("07"), QStringLiteral("30")), QStringLiteral("電話 07:30")); }
+
+    // A notice's body for a server that reads markup shows the message as typed.
+    void markupEscaped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("tags and an ampersand") << QStringLiteral("<b>x</b> & <会議室>")
+                                               << QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &lt;会議室&gt;");
+        QTest::newRow("an entity typed") << QStringLiteral("&amp; &#x41;") << QStringLiteral("&amp;amp; &amp;#x41;");
+        QTest::newRow("a link") << QStringLiteral("<a href=\"http://x\">y</a>")
+                                << QStringLiteral("&lt;a href=\"http://x\"&gt;y&lt;/a&gt;");
+        QTest::newRow("plain text with a line break") << QStringLiteral("電話 07:30\n会議室へ")
+                                                     << QStringLiteral("電話 07:30\n会議室へ");
+    }
+
+    void markupEscaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(MarkupEscaped(text), escaped);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAlarmTexts)

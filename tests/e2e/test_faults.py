@@ -15,16 +15,20 @@ import io
 import math
 import os
 import select
+import re
 import shutil
 import signal
+import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import wave
+import zlib
 
 import harness
-from test_alarm_ringing import HEADLINE, MORE_BUTTON, OK_BUTTON, centre, is_dark
+from test_alarm_ringing import HEADLINE, MORE_BUTTON, OK_BUTTON, PHOTO, centre, is_dark
 from test_command_line import NOW_PANELS
 from test_alarm_setting import SAVE, SET_UP, TASKBAR_ONLY_BOX
 
@@ -774,6 +778,206 @@ class FullDiskTest(FaultTestCase):
         self.assertEqual(sorted(os.listdir(directory)), ["Tapbell.Ini", "Tapbell.Ini.lock", "filler", "tapbell"])
         d.close_box(main)
         self.assertEqual(run.wait_exit(5), 0, run.output())
+
+
+
+# -- the alarm's picture ------------------------------------------------------
+
+def huffman_table(table_class, symbols, length):
+    """A DHT segment giving each symbol a code of `length` bits."""
+    counts = [0] * 16
+    counts[length - 1] = len(symbols)
+    body = bytes([table_class << 4]) + bytes(counts) + bytes(symbols)
+    return b"\xff\xc4" + struct.pack(">H", 2 + len(body)) + body
+
+
+class BitWriter:
+    def __init__(self):
+        self.bits = []
+
+    def put(self, value, count):
+        self.bits += [(value >> (count - 1 - i)) & 1 for i in range(count)]
+
+    def bytes(self):
+        bits = self.bits + [1] * (-len(self.bits) % 8)  # padded with ones
+        out = bytearray()
+        for i in range(0, len(bits), 8):
+            byte = int("".join(map(str, bits[i:i + 8])), 2)
+            out += b"\xff\x00" if byte == 0xFF else bytes([byte])
+        return bytes(out)
+
+
+def many_scan_jpeg(size, scans):
+    """A grey progressive JPEG of size x size pixels, all of one grey, that
+    sends its AC coefficients again and again, `scans` times: a few bytes a
+    scan (one run of empty blocks over the whole picture), but a JPEG decoder
+    goes through every block of the picture at each."""
+    blocks = (size // 8) ** 2
+    out = b"\xff\xd8"
+    out += b"\xff\xdb\x00\x43\x00" + bytes([1] * 64)
+    out += b"\xff\xc2\x00\x0b\x08" + struct.pack(">HH", size, size) + b"\x01\x01\x11\x00"
+    out += huffman_table(0, [0], 1)  # DC: difference 0, code "0"
+    eob_runs = [r << 4 for r in range(15)]  # EOB0 ... EOB14: runs of 2^r blocks and more
+    out += huffman_table(1, eob_runs, 4)  # AC: code r (4 bits) for EOBr
+    # The DC scan: a zero difference for every block.
+    out += b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00"
+    out += bytes(blocks // 8) + (b"\x7f" if blocks % 8 else b"")
+    runs = BitWriter()
+    left = blocks
+    while left:
+        run = min(left, 32767)
+        r = run.bit_length() - 1
+        runs.put(r, 4)
+        runs.put(run - (1 << r), r)
+        left -= run
+    ac_scan = b"\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00" + runs.bytes()
+    return out + ac_scan * scans + b"\xff\xd9"
+
+
+def solid_bmp(width, height, bgr):
+    """A 24-bit Windows bitmap of one colour."""
+    row = bytes(bgr) * width
+    row += bytes(-len(row) % 4)
+    data_size = len(row) * height
+    header = b"BM" + struct.pack("<IHHI", 54 + data_size, 0, 0, 54)
+    header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, data_size, 2835, 2835, 0, 0)
+    return header + row * height
+
+
+def small_png():
+    """A 1 x 1 PNG picture, which Qt would read as well as a bitmap."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\x00\x00\xff\x00")) + chunk(b"IEND", b""))
+
+
+def is_green(rgb):
+    r, g, b = rgb
+    return g >= 200 and r <= 60 and b <= 60
+
+
+BEEP_ALARM_INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=5\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
+
+
+class PictureTestCase(FaultTestCase):
+
+    def ring_watched(self, run, launched, pinged):
+        """Waits for the alarm and its sound (within 2 s of the minute) while
+        the window is pinged; returns the main window."""
+        main = self.main_window(run)
+        pinged.append(self.desktop.ping_watch(main))
+        minute = launched + SECONDS_TO_ALARM
+        late = self.wait_alarm_window(run, main, minute)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+        harness.wait_until(lambda: heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,
+                           what="the alarm's sound")
+        self.assertLessEqual(time.monotonic() - minute, 2.0, "the alarm's sound came late")
+        return main
+
+    def assert_answered_pings(self, watch):
+        worst = watch.stop()
+        print(f"\nlongest answer to a ping: {worst} s", file=sys.stderr)
+        self.assertEqual(watch.unanswered, 0, "the window left pings unanswered")
+        self.assertIsNotNone(worst, "no ping was answered")
+        self.assertLess(worst, 1.0, f"the window took {worst:.2f} s to answer a ping")
+
+    def assert_reported(self, run, main, timeout=5):
+        box = harness.wait_until(lambda: self.dialogs(run, main), timeout, what="the picture reported")[0]
+        self.assertTrue(self.first_line(run, box, below=main).endswith("Tapbell.BMP を読み込めませんでした．"))
+
+
+class PictureFileTest(PictureTestCase):
+    """Pictures that Qt's decoders take long over, or that are no bitmap, as
+    Tapbell.BMP: the alarm sounds at its minute, the window answers pings
+    within a second throughout, and what is not a bitmap is reported."""
+
+    def test_hostile_pictures(self):
+        cases = {
+            # 0.3 MB that keeps a JPEG decoder busy for many seconds.
+            "progressive JPEG of 20000 scans": (many_scan_jpeg(2048, 20000), "reported"),
+            "a PNG picture": (small_png(), "reported"),
+            # 63 MB, the largest that is read: it shows.
+            "4580 x 4580 bitmap": (solid_bmp(4580, 4580, (0, 255, 0)), "shown"),
+        }
+        for name, (picture, outcome) in cases.items():
+            with self.subTest(name):
+                pinged = []
+                self.addCleanup(lambda: [watch.stop() for watch in pinged])
+                run, launched = self.launch_armed(ini=BEEP_ALARM_INI, capture_audio=True,
+                                                  files={"Tapbell.BMP": picture})
+                main = self.ring_watched(run, launched, pinged)
+                if outcome == "reported":
+                    self.assert_reported(run, main)
+                else:
+                    harness.wait_until(lambda: self.desktop.grab_window(main).count(is_green, PHOTO) > 20000, 5,
+                                       what="the picture in the photograph's place")
+                    with open(f"/proc/{run.pid}/status", encoding="ascii") as status:
+                        peak = re.search(r"VmHWM:\s*(\d+) kB", status.read()).group(1)
+                    print(f"\n{name}: peak memory {int(peak) // 1024} MB", file=sys.stderr)
+                time.sleep(1)  # pinged a while longer, the box open
+                self.assertTrue(run.alive(), run.output())
+                self.assert_answered_pings(pinged.pop())
+                self.ok_ends_within_a_second(run, main)
+
+
+def fuse_allowed():
+    return os.path.exists("/dev/fuse") and mounting_allowed()
+
+
+HUNG_FUSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hung_fuse.py")
+
+
+class HungPictureTest(PictureTestCase):
+    """Tapbell.BMP a link to a file on a file system that has stopped
+    answering (FUSE): the alarm sounds at its minute, the window answers,
+    the picture is reported once its time is up, and SIGTERM ends the
+    program."""
+
+    def ring_with_hung_picture(self, mode):
+        if not fuse_allowed():
+            self.skipTest("no FUSE file system can be mounted here (needs /dev/fuse, root and mount namespaces)")
+        mount_point = tempfile.mkdtemp(prefix="hung-", dir=self.desktop.tmp)
+        wrapper = ["unshare", "-m", "--propagation", "private", sys.executable, HUNG_FUSE, mount_point, mode]
+        pinged = []
+        self.addCleanup(lambda: [watch.stop() for watch in pinged])
+        run, launched = self.launch_armed(ini=BEEP_ALARM_INI, capture_audio=True, wrapper=wrapper)
+        os.symlink(os.path.join(mount_point, "picture.bmp"), os.path.join(run.directory, "Tapbell.BMP"))
+        main = self.ring_watched(run, launched, pinged)
+        # Given up after its 3 s.
+        self.assert_reported(run, main, timeout=6)
+        self.assertTrue(run.alive(), run.output())
+        self.assert_answered_pings(pinged.pop())
+        return run, main
+
+    def test_lookup_never_answered(self):
+        self.sigterm_ends_the_program(*self.ring_with_hung_picture("lookup"))
+
+    def test_read_never_answered(self):
+        self.sigterm_ends_the_program(*self.ring_with_hung_picture("read"))
+
+    def sigterm_ends_the_program(self, run, main):
+        d = self.desktop
+        server = [int(pid) for pid in subprocess.run(["pgrep", "-P", str(run.pid)], capture_output=True,
+                                                     text=True).stdout.split()]
+        self.assertEqual(len(server), 1, "no file system server beside the program")
+        os.kill(run.pid, signal.SIGTERM)
+        # The program ends, but for its thread that was reading: the kernel
+        # keeps a thread whose request a FUSE server has taken, killed or
+        # not, until the server answers or goes.
+        harness.wait_until(lambda: main not in d.managed_windows(run.pid), 3, what="the window to go")
+        harness.wait_until(lambda: thread_state(run.pid) in ("Z", None), 3, what="the program's main thread to end")
+        os.kill(server[0], signal.SIGKILL)
+        self.assertEqual(run.wait_exit(3), 0, run.output())
+
+
+def thread_state(pid):
+    """The state letter of a process's main thread (Z once it has ended and others run on); None when gone."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
 
 
 if __name__ == "__main__":

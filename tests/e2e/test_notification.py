@@ -6,7 +6,9 @@ texts, bringing the window back when clicked, and taken away by わかったよ.
 Run: /usr/bin/python3 tests/e2e/test_notification.py --binary build/tapbell --shots build/e2e-shots
 """
 
+import json
 import os
+import signal
 import subprocess
 import time
 
@@ -16,7 +18,8 @@ from test_alarm_ringing import OK_BUTTON, centre
 INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=5\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 
 
-class NotificationTest(harness.DesktopTestCase):
+class NotificationDesktop(harness.DesktopTestCase):
+    """A desktop with a session bus and dunst of its own."""
 
     def taskbar_entry(self, run):
         d = self.desktop
@@ -28,11 +31,12 @@ class NotificationTest(harness.DesktopTestCase):
 
     def start_session_bus(self):
         d = self.desktop
-        socket = os.path.join(d.tmp, "session-bus")
+        socket = os.path.join(d.tmp, f"session-bus-{len(d._processes)}")
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                 f"--address=unix:path={socket}"],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         self.addCleanup(d._end, bus)
+        self.bus_process = bus
         harness.wait_until(lambda: os.path.exists(socket), what="the session bus")
         self.bus = f"unix:path={socket}"
         self.monitor_log = os.path.join(d.tmp, "bus-monitor.log")
@@ -54,6 +58,9 @@ class NotificationTest(harness.DesktopTestCase):
     def bus_traffic(self):
         with open(self.monitor_log, encoding="utf-8", errors="replace") as log:
             return log.read()
+
+
+class NotificationTest(NotificationDesktop):
 
     def test_alarm_is_notified_and_the_notice_withdrawn(self):
         d = self.desktop
@@ -91,6 +98,59 @@ class NotificationTest(harness.DesktopTestCase):
         d.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(), 0)
         self.assertNotIn("dbus", run.output().lower())
+
+
+
+BEEP_INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=5\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
+
+
+def shown_text(markup):
+    """What a notification server that reads markup (dunst, through Pango) shows of `markup`."""
+    import gi
+    gi.require_version("Pango", "1.0")
+    from gi.repository import Pango
+    return Pango.parse_markup(markup, -1, "\0")[2]
+
+
+def heard(run):
+    samples = harness.read_capture(run.capture_path)
+    return len(samples) > 0 and max(map(abs, samples)) > 2000
+
+
+class NotificationFaultTest(NotificationDesktop):
+    """The notification's server reads markup, or its bus stops answering."""
+
+    def test_message_shows_as_typed(self):
+        self.start_session_bus()
+        message = "<b>x</b> & <会議室>"
+        run = self.launch(ini=INI, args=["0730c", "電話", message], faketime="2024-04-01 07:29:58",
+                          env={"DBUS_SESSION_BUS_ADDRESS": self.bus})
+        self.taskbar_entry(run)
+        harness.wait_until(lambda: self.dunstctl("count", "displayed") == "1", 10, what="the notification to show")
+        self.shot("notification")
+        # dunst keeps what it showed once the notification is closed.
+        self.dunstctl("close-all")
+        history = harness.wait_until(lambda: json.loads(self.dunstctl("history") or "{}").get("data", [[]])[0], 5,
+                                     what="the notification in dunst's history")
+        self.assertEqual(shown_text(history[0]["message"]["data"]), f"時間ですよ～\n電話 07:30\n{message}")
+        self.assertTrue(run.alive(), run.output())
+
+    def test_bus_stopped_before_the_minute(self):
+        self.start_session_bus()
+        launched = time.monotonic()
+        run = self.launch(ini=BEEP_INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:56",
+                          env={"DBUS_SESSION_BUS_ADDRESS": self.bus}, capture_audio=True)
+        main = self.taskbar_entry(run)
+        minute = launched + 4
+        time.sleep(max(0.0, minute - 2 - time.monotonic()))
+        os.kill(self.bus_process.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, self.bus_process.pid, signal.SIGCONT)
+        harness.wait_until(lambda: heard(run), minute + 10 - time.monotonic(), interval=0.05,
+                           what="the alarm's sound")
+        self.assertLessEqual(time.monotonic() - minute, 2.0, "the alarm's sound came late")
+        harness.wait_until(lambda: self.desktop.wm_state(main) == "Normal", 2, what="the alarm window")
+        self.desktop.click(main, *centre(OK_BUTTON))
+        self.assertEqual(run.wait_exit(3), 0, run.output())
 
 
 if __name__ == "__main__":

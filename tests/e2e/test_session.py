@@ -4,7 +4,9 @@ on libSM): saved while an alarm waits, the session holds a command that arms
 the same alarm again; saved with nothing armed, it asks not to be restarted."""
 
 import os
+import socket
 import subprocess
+import threading
 import time
 
 import harness
@@ -102,6 +104,73 @@ class SessionRestoreTest(harness.DesktopTestCase):
         _, style = manager.save()
         self.assertEqual(style, RESTART_NEVER)
         self.assertEqual(run.wait_exit(5), 0, run.output())
+
+
+
+class SilentListener:
+    """A session manager that takes connections and never says a word."""
+
+    def __init__(self, test, path):
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(path)
+        self.socket.listen(8)
+        self.address = f"local/{socket.gethostname()}:{path}"
+        self.accepted = []
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+        self._thread.start()
+        test.addCleanup(self.close)
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.accepted.append(connection)
+
+    def close(self):
+        self.socket.close()
+        for connection in self.accepted:
+            connection.close()
+
+
+def heard(run):
+    samples = harness.read_capture(run.capture_path)
+    return len(samples) > 0 and max(map(abs, samples)) > 2000
+
+
+class SilentServicesTest(harness.DesktopTestCase):
+    """A session manager that accepts and never answers, and a session bus
+    that has stopped, at start: the window comes at once, the command
+    line's alarm at its minute, and each service is given up, said once."""
+
+    def test_silent_session_manager_and_stopped_bus(self):
+        d = self.desktop
+        manager = SilentListener(self, os.path.join(d.tmp, "silent-manager"))
+        bus = harness.SessionBus(self, d)
+        bus.stop()
+        launched = time.monotonic()
+        run = self.launch(ini=INI.format(taskbar=1).replace("ALARM=0", "ALARM=1"), faketime="2024-04-01 07:29:52",
+                          args=["0730c", "電話"],
+                          env={"SESSION_MANAGER": manager.address, **bus.env()}, capture_audio=True)
+
+        def entry():
+            if not run.alive():
+                raise harness.HarnessError(f"tapbell ended with {run.process.returncode}:\n{run.output()}")
+            windows = d.managed_windows(run.pid)
+            return windows and windows[0]
+        main = harness.wait_until(entry, 5, what="the window within 5 s of the start")
+        harness.wait_until(lambda: manager.accepted, 5, what="the program to call on the session manager")
+
+        minute = launched + 8
+        harness.wait_until(lambda: heard(run), minute + 10 - time.monotonic(), interval=0.05, what="the alarm's sound")
+        self.assertLessEqual(time.monotonic() - minute, 2.0, "the alarm's sound came late")
+        harness.wait_until(lambda: d.wm_state(main) == "Normal", 2, what="the alarm window")
+        said = run.output()
+        self.assertEqual(said.count("the session bus did not answer"), 1, said)
+        self.assertEqual(said.count("the session manager did not answer"), 1, said)
+        d.click(main, *OK_BUTTON_CENTRE)
+        self.assertEqual(run.wait_exit(3), 0, run.output())
 
 
 if __name__ == "__main__":

@@ -270,21 +270,24 @@ private Q_SLOTS:
         }
 
         tickAt(QTime(7, 30));
+        // The sound does not wait for the picture, which is read off the window thread.
+        QVERIFY(beepTimer()->isActive());
+        QVERIFY(!minimized());
         if (reported) {
-            QVERIFY(seen.opened);
+            QTRY_VERIFY(seen.opened);
             QVERIFY(soundingWhenReported);
             QVERIFY(seen.text.contains(QStringLiteral("Tapbell.BMP")));
             QCOMPARE(seen.icon, QMessageBox::Critical);
         }
-        QVERIFY(beepTimer()->isActive());
-        QVERIFY(!minimized());
-        const QImage face = imageOf(control<QLabel>(QStringLiteral("FaceImage")));
-        if (shows == QLatin1String("builtin"))
-            QCOMPARE(face, builtin);
-        else if (shows == QLatin1String("file"))
-            QCOMPARE(face.pixel(0, 0), QColor(Qt::green).rgb());
-        else
-            QVERIFY(face.isNull());
+        const auto face = [this] { return imageOf(control<QLabel>(QStringLiteral("FaceImage"))); };
+        if (shows == QLatin1String("builtin")) {
+            QTest::qWait(200);
+            QCOMPARE(face(), builtin);
+        } else if (shows == QLatin1String("file")) {
+            QTRY_COMPARE(face().pixel(0, 0), QColor(Qt::green).rgb());
+        } else {
+            QTRY_VERIFY(face().isNull());
+        }
     }
 
     // The sound output given up just as the alarm comes up (a close that

@@ -1,0 +1,102 @@
+#include "SessionBusProbe.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Answer { Answered, Silent, Unreachable };
+
+// A value of a D-Bus address, with its %xx escapes undone.
+QByteArray unescaped(const QByteArray& value)
+{
+    return QByteArray::fromPercentEncoding(value);
+}
+
+// Connects as libdbus does for a "unix:" address (path= or abstract=); -1
+// when it cannot be reached.
+int connectUnix(const QByteArray& entry)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socklen_t length = 0;
+    for (const QByteArray& pair : entry.mid(5).split(',')) {
+        const qsizetype equals = pair.indexOf('=');
+        const QByteArray key = pair.left(equals);
+        const QByteArray value = unescaped(pair.mid(equals + 1));
+        if (equals < 0 || (key != "path" && key != "abstract"))
+            continue;
+        if (size_t(value.size()) + 1 > sizeof address.sun_path)
+            return -1;
+        const size_t start = key == "abstract" ? 1 : 0;  // an abstract name starts with a 0 byte
+        std::memcpy(address.sun_path + start, value.constData(), size_t(value.size()));
+        length = socklen_t(offsetof(sockaddr_un, sun_path) + start + size_t(value.size()) + (start ? 0 : 1));
+        break;
+    }
+    if (length == 0)
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 && errno != EAGAIN) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;  // connected, or its backlog full: a daemon that takes no connections
+}
+
+// Starts the handshake with an AUTH the bus refuses at once, and waits for
+// that refusal until the deadline; the connection is then dropped.
+Answer probe(int fd, std::chrono::milliseconds deadline)
+{
+    static const char greeting[] = "\0AUTH\r\n";
+    const bool sent = ::send(fd, greeting, sizeof greeting - 1, MSG_NOSIGNAL) == ssize_t(sizeof greeting - 1);
+    pollfd wait{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&wait, 1, sent ? int(deadline.count()) : 0);
+    } while (ready < 0 && errno == EINTR);
+    ::close(fd);
+    return sent && ready > 0 ? Answer::Answered : Answer::Silent;
+}
+
+// The bus libdbus would connect to: the first address of the list that can be reached.
+Answer probeSessionBus(const QByteArray& addresses, std::chrono::milliseconds deadline)
+{
+    for (const QByteArray& entry : addresses.split(';')) {
+        if (!entry.startsWith("unix:"))
+            return Answer::Answered;  // not one this can try; left to libdbus
+        const int fd = connectUnix(entry);
+        if (fd >= 0)
+            return probe(fd, deadline);
+    }
+    return Answer::Unreachable;
+}
+
+}  // namespace
+
+void GiveUpSilentSessionBus(std::chrono::milliseconds deadline)
+{
+    QByteArray addresses = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Without an address, libdbus takes the bus of the user's session, if it has one.
+    if (addresses.isEmpty() && !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        addresses = "unix:path=" + qgetenv("XDG_RUNTIME_DIR") + "/bus";
+    if (addresses.isEmpty() || probeSessionBus(addresses, deadline) != Answer::Silent)
+        return;
+    std::fprintf(stderr,
+                 "tapbell: the session bus did not answer within %lld ms; going on without it "
+                 "(no desktop notification, no screen reader)\n",
+                 static_cast<long long>(deadline.count()));
+    // An address that fails at once, which no part of the program then waits on.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}

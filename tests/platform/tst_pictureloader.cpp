@@ -1,0 +1,243 @@
+#include "PictureLoader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QSize Frame(140, 185);
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Green, with a red square in its top-left corner.
+QImage marked(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    return image;
+}
+
+// An 8-bit run-length bitmap of the given size with no pixels in it: a few
+// dozen bytes that would decode to width x height bytes.
+QByteArray runLengthBitmap(quint32 width, quint32 height)
+{
+    QByteArray bytes;
+    auto put = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    };
+    const quint32 offset = 14 + 40 + 256 * 4;
+    bytes.append("BM");
+    put(offset + 2, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(width, 4);
+    put(height, 4);
+    put(1, 2);
+    put(8, 2);
+    put(1, 4);  // BI_RLE8
+    put(2, 4);
+    put(0, 4);
+    put(0, 4);
+    put(256, 4);
+    put(0, 4);
+    bytes.append(QByteArray(256 * 4, '\0'));
+    bytes.append("\x00\x01", 2);  // end of the bitmap
+    return bytes;
+}
+
+}  // namespace
+
+class TestPictureLoader : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QStringList folders() const { return {m_dir.path() + QLatin1Char('/')}; }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    // Only a Windows bitmap is decoded, whatever else Qt could read: the
+    // decoders of other formats can be held for minutes by a crafted file.
+    // Of a large picture the loader keeps the part the frame shows.
+    void readsBitmapsAlone_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");  // invalid: refused
+        const QImage large = marked(QSize(300, 400));
+        QTest::newRow("bitmap larger than the frame") << encoded(large, "BMP") << Frame;
+        QTest::newRow("bitmap smaller than the frame") << encoded(marked(QSize(20, 30)), "BMP") << QSize(20, 30);
+        QTest::newRow("empty file") << QByteArray() << QSize(0, 0);
+        QTest::newRow("PNG") << encoded(large, "PNG") << QSize();
+        QTest::newRow("JPEG") << encoded(large, "JPEG") << QSize();
+        QTest::newRow("text") << QByteArray("not a picture\n") << QSize();
+        // 144 MB once decoded: more than any bitmap under the file size limit needs.
+        QTest::newRow("tiny run-length bitmap of 12000 x 12000") << runLengthBitmap(12000, 12000) << QSize();
+    }
+
+    void readsBitmapsAlone()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        const QString path = write(QStringLiteral("Tapbell.BMP"), bytes);
+        PictureLoader loader;
+        QSignalSpy loaded(&loader, &PictureLoader::loaded);
+        QSignalSpy failed(&loader, &PictureLoader::failed);
+        loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
+        QTRY_COMPARE(loaded.size() + failed.size(), 1);
+        if (!size.isValid()) {
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed[0][0].toString(), path);
+            QVERIFY(!failed[0][1].toString().isEmpty());
+            return;
+        }
+        QCOMPARE(loaded.size(), 1);
+        const QImage picture = loaded[0][0].value<QImage>();
+        QCOMPARE(picture.size(), size);
+        if (!size.isEmpty()) {
+            QCOMPARE(picture.pixel(0, 0), qRgb(255, 0, 0));
+            QCOMPARE(picture.pixel(size.width() - 1, size.height() - 1), qRgb(0, 255, 0));
+        }
+    }
+
+    void namedPipeIsRefusedAtOnce()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Tapbell.BMP"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        PictureLoader loader;
+        QSignalSpy failed(&loader, &PictureLoader::failed);
+        loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
+        QVERIFY(failed.wait(2000));
+        QCOMPARE(failed[0][0].toString(), path);
+    }
+
+    void noFileNoAnswer()
+    {
+        PictureLoader loader(std::chrono::milliseconds(300));
+        QSignalSpy loaded(&loader, &PictureLoader::loaded);
+        QSignalSpy failed(&loader, &PictureLoader::failed);
+        loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
+        QTest::qWait(600);
+        QCOMPARE(loaded.size() + failed.size(), 0);
+    }
+
+    // A read that does not finish by the deadline is reported then, and what
+    // it reads later is dropped; the loader may go while the read is stuck.
+    void stuckReadIsGivenUpAtTheDeadline()
+    {
+        const QString path = write(QStringLiteral("Tapbell.BMP"), encoded(marked(QSize(20, 30)), "BMP"));
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto finished = std::make_shared<std::promise<void>>();
+        auto stuck = [released, finished](const QString& fileName, QSize shown) {
+            released.wait();
+            PictureFile file = ReadPictureFile(fileName, shown);
+            finished->set_value();
+            return file;
+        };
+        std::future<void> done = finished->get_future();
+        auto loader = std::make_unique<PictureLoader>(std::chrono::milliseconds(200), stuck);
+        QSignalSpy loaded(loader.get(), &PictureLoader::loaded);
+        QSignalSpy failed(loader.get(), &PictureLoader::failed);
+        loader->load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
+        QVERIFY(failed.wait(2000));
+        QCOMPARE(failed[0][0].toString(), path);
+
+        release.set_value();
+        done.wait();
+        QTest::qWait(100);
+        QCOMPARE(loaded.size(), 0);
+        QCOMPARE(failed.size(), 1);
+    }
+
+    void loaderGoesWhileTheReadIsStuck()
+    {
+        write(QStringLiteral("Tapbell.BMP"), encoded(marked(QSize(20, 30)), "BMP"));
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto finished = std::make_shared<std::promise<void>>();
+        auto stuck = [released, finished](const QString& fileName, QSize shown) {
+            released.wait();
+            PictureFile file = ReadPictureFile(fileName, shown);
+            finished->set_value();
+            return file;
+        };
+        std::future<void> done = finished->get_future();
+        {
+            PictureLoader loader(std::chrono::seconds(5), stuck);
+            loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
+        }
+        release.set_value();
+        done.wait();
+        QTest::qWait(100);  // a result handed to the loader gone would be delivered here
+    }
+
+    // Loaded again while an earlier read is stuck: the later read answers, once.
+    void laterLoadTakesThePlaceOfAStuckOne()
+    {
+        write(QStringLiteral("Tapbell.BMP"), encoded(marked(QSize(20, 30)), "BMP"));
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        auto finished = std::make_shared<std::promise<void>>();
+        auto firstStuck = [released, calls, finished](const QString& fileName, QSize shown) {
+            const bool first = calls->fetch_add(1) == 0;
+            if (first)
+                released.wait();
+            PictureFile file = ReadPictureFile(fileName, shown);
+            if (first)
+                finished->set_value();
+            return file;
+        };
+        std::future<void> done = finished->get_future();
+        PictureLoader loader(std::chrono::seconds(5), firstStuck);
+        QSignalSpy loaded(&loader, &PictureLoader::loaded);
+        QSignalSpy failed(&loader, &PictureLoader::failed);
+        loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
+        QTRY_COMPARE(calls->load(), 1);
+        loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
+        QVERIFY(loaded.wait(2000));
+        release.set_value();
+        done.wait();
+        QTest::qWait(100);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(failed.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureLoader)
+#include "tst_pictureloader.moc"
