@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import warnings
@@ -287,6 +288,54 @@ class MapWatch:
 
     def of_kind(self, kind):
         return [what for k, what in self.events() if k == kind]
+
+
+class WindowPing:
+    """Asks a window every `interval` ms whether its program answers, as a
+    window manager does with _NET_WM_PING (tests/e2e/wm_ping.c), from start()
+    to stop(); keeps each round trip in ms, None for a ping unanswered for 5 s."""
+
+    def __init__(self, desktop, window, interval=200):
+        self.desktop = desktop
+        self.window = window
+        self.interval = interval
+        self.round_trips = []
+        self.gone = False
+        self._process = None
+        self._reader = None
+
+    def start(self):
+        tool = os.environ.get("TAPBELL_WM_PING", os.path.join(REPO_ROOT, "build", "tests", "e2e", "wm_ping"))
+        self._process = subprocess.Popen([tool, str(self.window), str(self.interval)], stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=self.desktop.env(),
+                                         text=True, start_new_session=True)
+        self.desktop._processes.append(self._process)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        return self
+
+    def _read(self):
+        for line in self._process.stdout:
+            line = line.strip()
+            if line == "gone":
+                self.gone = True
+            elif line == "unanswered":
+                self.round_trips.append(None)
+            elif line.isdigit():
+                self.round_trips.append(int(line))
+
+    def stop(self):
+        """Ends the pinging; returns the round trips."""
+        if self._process is not None:
+            self.desktop._end(self._process)
+            self._reader.join(5)
+            self._process.stdout.close()
+            self._process = None
+        return self.round_trips
+
+    def slowest(self):
+        """The longest round trip so far in ms; infinity if a ping went unanswered."""
+        return max((float("inf") if t is None else t for t in self.round_trips), default=None)
 
 
 class SteppedClock:
