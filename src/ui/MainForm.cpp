@@ -742,6 +742,8 @@ void TMainForm::playNextAlarmSound()
     if (std::exchange(m_alarmSound.beeps, false)) {
         m_alarm.startBeeps();
         startBeepTimer();
+        if (m_alarmSound.firstBeepAtOnce)
+            BeepTimerTimer();
     }
 }
 

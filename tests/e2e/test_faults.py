@@ -28,7 +28,7 @@ import wave
 import harness
 from test_alarm_ringing import HEADLINE, MORE_BUTTON, OK_BUTTON, centre, is_dark
 from test_command_line import NOW_PANELS
-from test_alarm_setting import SAVE, SET_UP, TASKBAR_ONLY_BOX
+from test_alarm_setting import SAVE, SET_UP, START, TASKBAR_ONLY_BOX
 
 # The settings strip's sound list, in the main window.
 SOUND_LIST = (88, 248)
@@ -611,10 +611,9 @@ class DamagedFileTest(FaultTestCase):
         "65535 tracks declared": (midi_file([CHORD_TRACK], declared=65535), "beeps"),
     }
     # Well formed, but the channel's volume is 0: found out only as it
-    # plays, a second and a half after its note was due, then the beeps'
-    # first second.
+    # plays, a second and a half after its note was due.
     SILENT_MIDI = midi_file([bytes([0x00, 0xB0, 7, 0]) + CHORD_TRACK], fmt=0)
-    SILENT_SOUND_WITHIN = 4.0
+    SILENT_SOUND_WITHIN = 3.5
 
     def ring_with(self, name, ini, expected, files=None, sound_within=2.0):
         """Starts `tapbell 0730c 電話` four seconds before the minute with these
@@ -680,7 +679,7 @@ class DamagedFileTest(FaultTestCase):
         start = "[TAPBELL]\nALARM=1\nBEEPS=3\n"
         sparse = ["sh", "-c", f'truncate -s {size} "$(dirname "$1")/Tapbell.Ini" && exec "$@"', "sparse"]
         launched = time.monotonic()
-        run = self.launch(ini=start, args=ALARM_ARGS, faketime="2024-04-01 07:29:46", capture_audio=True,
+        run = self.launch(ini=start, args=["0730C", "電話"], faketime="2024-04-01 07:29:46", capture_audio=True,
                           wrapper=sparse)
         minute = launched + 14
         box = run.wait_window(predicate=lambda w: "DIALOG" in d.window_types(w), timeout=5,
@@ -691,15 +690,18 @@ class DamagedFileTest(FaultTestCase):
         self.assertEqual(self.first_line(run, box), "Tapbell.Iniファイルを読み込めませんでした．設定値は初期値のままです．")
         d.close_box(box)
         harness.wait_until(lambda: box not in run.windows(), 5, what="the report to close")
-        # The settings are the first run's, silent; the beeps chosen on the
-        # settings strip, not saved.
+        # The settings are the first run's, silent: the beeps are chosen on the
+        # settings strip, not saved, then the alarm the command line chose is started.
         main = self.main_window(run)
         ping = harness.WindowPing(d, main).start()
         self.addCleanup(ping.stop)
-        d.restore(main)
+        d.wait_state(main, "Normal")
+        time.sleep(0.3)
         d.click(main, *SET_UP)
         d.click(main, *SOUND_LIST)
         d.key("Down")
+        d.click(main, *START)
+        d.wait_state(main, "Iconic", timeout=5)
         late = self.wait_alarm_window(run, main, minute)
         self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
         harness.wait_until(lambda: heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,

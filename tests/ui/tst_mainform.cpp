@@ -502,7 +502,8 @@ private Q_SLOTS:
         if (!played.isEmpty())
             QCOMPARE(player->FileName, dir + played);
         QCOMPARE(control<QTimer>("BeepTimer")->isActive(), beeps);
-        QCOMPARE(m_beeper.beeps, 0);  // the first beep comes a second later
+        // Standing in for the file, the first beep comes at once, the next a second later.
+        QCOMPARE(m_beeper.beeps, beeps ? 1 : 0);
 
         m_form->close();  // the window's close releases the device
         QVERIFY(!player->isOpen());
