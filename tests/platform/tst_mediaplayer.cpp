@@ -34,6 +34,9 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeFile(path(QStringLiteral("tone.wav")), fixtures::waveTone(0.4)));
         QVERIFY(fixtures::writeFile(path(QStringLiteral("long.wav")), fixtures::waveTone(4.0)));
         QVERIFY(fixtures::writeFile(path(QStringLiteral("chord.mid")), fixtures::midiChord()));
+        QByteArray rmid = "RIFF" + QByteArray(4, '\0') + "RMIDdata";
+        fixtures::append<quint32>(rmid, quint32(fixtures::midiChord().size()));
+        QVERIFY(fixtures::writeFile(path(QStringLiteral("chord.rmi")), rmid + fixtures::midiChord()));
     }
 
     void init() { QFile::remove(capturePath()); }
@@ -45,6 +48,8 @@ private Q_SLOTS:
         QTest::newRow("WAVE") << QStringLiteral("tone.wav") << 3000;
         // The synthesiser's end comes about two seconds after the last note.
         QTest::newRow("MIDI through the soundfont") << QStringLiteral("chord.mid") << 8000;
+        // The synthesiser reads only the standard file inside.
+        QTest::newRow("MIDI in a RIFF file") << QStringLiteral("chord.rmi") << 8000;
     }
 
     void playsToTheEndAndNotifiesOnce()
