@@ -206,9 +206,13 @@ void Alarm::snooze()
 {
     if (!canSnooze())
         return;
-    // Counted on the day the alarm was for, so that 23:58 and three minutes ring at 00:01 the next day.
-    const int total = hour() * 60 + minute() + m_state.WaitMinutes;
-    const int daysOn = total >= 0 ? total / MinutesPerDay : -((-total + MinutesPerDay - 1) / MinutesPerDay);
+    // Counted on the day the alarm was for, so that 23:58 and three minutes
+    // ring at 00:01 the next day. The settings file may hold any wait, up to
+    // 2^31 minutes either way: one beyond a day moves the alarm by a day, to
+    // the time of day it reaches.
+    const qint64 total = qint64(hour()) * 60 + minute() + m_state.WaitMinutes;
+    const qint64 daysAway = total >= 0 ? total / MinutesPerDay : -((-total + MinutesPerDay - 1) / MinutesPerDay);
+    const qint64 daysOn = std::clamp<qint64>(daysAway, -1, 1);
     const AlarmTime snoozed = SnoozedAlarmTime(m_state.AlarmHour, m_state.AlarmMinute, m_state.WaitMinutes);
     m_state.AlarmHour = snoozed.hour;
     m_state.AlarmMinute = snoozed.minute;

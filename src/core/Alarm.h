@@ -107,7 +107,8 @@ public:
     // Once only, while ringing.
     bool canSnooze() const { return m_phase == Phase::Ringing && !m_snoozed; }
     // Re-arms the alarm WaitMinutes after the moment that has just rung
-    // (firing at once if that has passed too). Only when canSnooze().
+    // (firing at once if that has passed too), a day on or back at most.
+    // Only when canSnooze().
     void snooze();
     bool snoozed() const { return m_snoozed; }
 

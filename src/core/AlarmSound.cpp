@@ -9,11 +9,11 @@ AlarmSound ChooseAlarmSound(int soundMode, const QString& voiceFile, const QStri
         break;
     case 2:
         sound.files = QStringList{voiceFile, wavePath};
-        sound.beeps = true;
+        sound.beeps = sound.firstBeepAtOnce = true;
         break;
     case 3:
         sound.files = QStringList{midiPath};
-        sound.beeps = true;
+        sound.beeps = sound.firstBeepAtOnce = true;
         break;
     default:
         break;

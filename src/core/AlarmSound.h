@@ -6,6 +6,9 @@
 struct AlarmSound {
     QStringList files;   // tried in this order until one plays
     bool beeps = false;  // the beep sequence, when no file plays or none is named
+    // Standing in for a file, the beeps come late already: the first sounds
+    // at once, not a second after, as it does when the beeps were chosen.
+    bool firstBeepAtOnce = false;
 };
 
 // `voiceFile` is the activity's voice file when it exists, else empty.

@@ -212,12 +212,25 @@ FileBytes readRegularFile(const QString& path)
         ::close(fd);
         return file;
     }
+    const auto tooLarge = [&file](qint64 size) { file.error = ProfileFile::ReadError{EFBIG, 0, size}; };
+    if (status.st_size > ProfileFile::MaxFileSize) {
+        tooLarge(status.st_size);
+        ::close(fd);
+        return file;
+    }
     // Sized once from the file's length, so that no copy is made on the way.
     file.bytes.resize(qsizetype(status.st_size) + 1);
     qsizetype filled = 0;
     for (;;) {
-        if (filled == file.bytes.size())
-            file.bytes.resize(filled + qMax<qsizetype>(filled / 2, 65536));  // it grew while being read
+        if (filled == file.bytes.size()) {
+            // It grew while being read.
+            if (filled > ProfileFile::MaxFileSize) {
+                tooLarge(filled);
+                file.bytes.clear();
+                break;
+            }
+            file.bytes.resize(qMin(filled + qMax<qsizetype>(filled / 2, 65536), ProfileFile::MaxFileSize + 1));
+        }
         const ssize_t got = ::read(fd, file.bytes.data() + filled, size_t(file.bytes.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;

@@ -14,20 +14,28 @@
 // every other byte of the file stays as it was. A UTF-8 byte-order mark at
 // the start, as some editors write, is passed over and kept. Every call goes
 // to the file itself; nothing is cached between calls. Each call reads the
-// file once, in time and memory linear in its size, and only a regular file:
-// a pipe or a device is never opened for reading, so no call can block on one.
+// file once, in time and memory linear in its size, and only a regular file
+// of at most MaxFileSize bytes: a pipe or a device is never opened for
+// reading, so no call can block on one.
 class ProfileFile {
 public:
     // Longest value a read returns, in bytes; longer values are cut. The
     // longest path Linux takes, so that a stored path reads back whole.
     static constexpr qsizetype MaxValueLength = 4095;
 
+    // Longest file read, in bytes. A file is held in memory whole while it is
+    // read or written, and a settings file is a few lines: a huge one (a
+    // sparse file of 100 GB, say) would cost all the memory there is.
+    static constexpr qint64 MaxFileSize = 128 * 1024 * 1024;
+
     // Why a file that is there could not be read: the system's error number
-    // (EISDIR for a directory), or 0 and the type (S_IFIFO, S_IFCHR, ...) of
-    // a file that is not a regular one.
+    // (EISDIR for a directory, EFBIG for a file longer than MaxFileSize, with
+    // its size), or 0 and the type (S_IFIFO, S_IFCHR, ...) of a file that is
+    // not a regular one.
     struct ReadError {
         int error = 0;
         unsigned fileType = 0;
+        qint64 size = 0;
     };
 
     struct Values {

@@ -65,6 +65,8 @@ FileSettings readSettings(const QString& fileName)
 
 QString describe(const ProfileFile::ReadError& error)
 {
+    if (error.error == EFBIG)
+        return QStringLiteral("大きすぎます（%1 バイト、読めるのは %2 バイトまで）").arg(error.size).arg(ProfileFile::MaxFileSize);
     if (error.error != 0)
         return QString::fromLocal8Bit(std::strerror(error.error));
     switch (error.fileType) {

@@ -32,7 +32,8 @@ struct StartupSettings {
 
 // Loads the settings when a regular file is there. Nothing there is a first
 // run and no complaint; anything else there (a directory, a pipe, a file that
-// cannot be opened) is one, whose message names the file and the reason.
+// cannot be opened or is too large to read) is one, whose message names the
+// file and the reason.
 StartupSettings LoadStartupSettings(AlarmState& state);
 
 // Writes the seven keys with one read of the file and one replacement of it,

@@ -1,13 +1,16 @@
 #include "MediaPlayer.h"
 
 #include "RegularFile.h"
+#include "SoundFileCheck.h"
 #include "SoundLibrary.h"
 #include "PathText.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -32,36 +35,88 @@ DeviceKind deviceFor(const QString& fileName)
 constexpr qint64 WaveSizeLimit = 64 * 1024 * 1024;
 constexpr qint64 MidiSizeLimit = 8 * 1024 * 1024;
 
-// The mixer parses a MIDI file only when it plays, and then plays a broken
-// one as silence, so look at the header and the first track's mark first.
-bool hasHeaderOf(const QByteArray& head, bool midi)
-{
-    if (!midi)
-        return head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
-    const bool standardMidi = head.startsWith(QByteArrayLiteral("MThd\0\0\0\x06")) && head.mid(14, 4) == "MTrk";
-    return standardMidi || (head.startsWith("RIFF") && head.mid(8, 4) == "RMID");
-}
-
 // The number of the playback the mixer is playing. The mixer reports the end
 // on its own thread, or on the sound thread from inside a halt, so the
-// report only carries this number to the GUI thread.
+// report only carries this number, by way of watchMix, to the GUI thread.
 std::atomic<quint64> playingNow{0};
 quint64 lastPlayback = 0;              // GUI thread
 MediaPlayer* playingPlayer = nullptr;  // GUI thread: the player of the last playback started
 
-}  // namespace
+// A file that starts but is never heard did not play. The mixer hands each
+// buffer it has mixed to watchMix, on its own thread, while the output is
+// open; a playback is heard once a sample there is loud enough, and has
+// failed when none has been by the time its first sound was due, with this
+// grace for the synthesiser's attack and the output's buffers, or when it
+// ends first. The output is 16-bit (Mix_OpenAudio lets only the rate and
+// the channels change).
+constexpr double SilenceGraceSeconds = 1.5;
+// Resampling may round a quiet peak of the file down a little.
+constexpr int HeardLevel = SoundLimits::AudibleLevel / 2;
 
-void MediaPlayer::musicFinished()
-{
-    const quint64 playback = playingNow;
-    AnswerOnGuiThread([playback] { playbackEnded(playback); });
-}
+std::atomic<quint64> watchedPlayback{0};  // the playback not heard yet; 0 for none
+std::atomic<quint64> heardPlayback{0};
+std::atomic<quint64> endedPlayback{0};    // ended in the buffer being mixed; 0 for none
+std::atomic<qint64> framesUntilDeadline{0};
+std::atomic<int> outputChannels{2};
+
+}  // namespace
 
 // On the sound thread only, after the player has handed it over.
 struct MediaPlayer::Music {
     Mix_Music* music = nullptr;
     std::shared_ptr<const QByteArray> bytes;  // the mixer reads from these while it plays
+    double firstSoundSeconds = 0;
 };
+
+void MediaPlayer::musicFinished()
+{
+    endedPlayback = playingNow.load();
+}
+
+void MediaPlayer::watchMix(void*, quint8* stream, int length)
+{
+    quint64 playback = watchedPlayback;
+    if (playback != 0) {
+        const auto* samples = reinterpret_cast<const qint16*>(stream);
+        const int count = length / int(sizeof(qint16));
+        if (std::any_of(samples, samples + count, [](qint16 sample) { return std::abs(sample) >= HeardLevel; })) {
+            heardPlayback = playback;
+            watchedPlayback.compare_exchange_strong(playback, 0);
+        } else if ((framesUntilDeadline -= count / outputChannels) <= 0
+                   && watchedPlayback.compare_exchange_strong(playback, 0)) {
+            AnswerOnGuiThread([playback] { playbackSilent(playback); });
+        }
+    }
+    // The mixer reports an end before it hands over the buffer that ended
+    // it, which may be the only one with sound in it.
+    if (const quint64 ended = endedPlayback.exchange(0)) {
+        const bool heard = heardPlayback == ended;
+        AnswerOnGuiThread([ended, heard] { playbackEnded(ended, heard); });
+    }
+}
+
+// On the sound thread: plays the music from its start as playback
+// `playback`, watched until its first sound is heard.
+bool MediaPlayer::startMusic(const Music& music, quint64 playback)
+{
+    const SoundLibrary& sound = *LoadSoundLibrary();
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    const bool known = sound.QuerySpec(&rate, &format, &channels) != 0 && format == AUDIO_S16SYS && channels > 0;
+    outputChannels = qMax(channels, 1);
+    framesUntilDeadline = qint64((music.firstSoundSeconds + SilenceGraceSeconds) * rate);
+    endedPlayback = 0;
+    heardPlayback = known ? 0 : playback;  // an output of another kind is not looked at
+    watchedPlayback = known ? playback : 0;
+    playingNow = playback;
+    sound.SetPostMix(watchMix, nullptr);
+    sound.HookMusicFinished(musicFinished);
+    if (sound.PlayMusic(music.music, 0) == 0)
+        return true;
+    watchedPlayback = 0;
+    return false;
+}
 
 MediaPlayer::MediaPlayer()
     : m_music(std::make_shared<Music>())
@@ -92,10 +147,12 @@ void MediaPlayer::Open()
     const QPointer<MediaPlayer> player(this);
     const auto read = [path, midi, opening, player] {
         RegularFileContents file = ReadRegularFile(path, midi ? MidiSizeLimit : WaveSizeLimit);
-        const bool usable = file.read && hasHeaderOf(file.bytes.first(qMin<qsizetype>(18, file.bytes.size())), midi);
-        AnswerOnGuiThread([player, opening, usable, bytes = std::move(file.bytes)] {
+        MixerSound sound;
+        if (file.read)
+            sound = midi ? CheckMidiFile(file.bytes) : PrepareWaveFile(file.bytes);
+        AnswerOnGuiThread([player, opening, sound, bytes = std::move(file.bytes)] {
             if (player)
-                player->fileRead(opening, usable, bytes);
+                player->fileRead(opening, sound, bytes);
         });
     };
     // A thread of its own, which a file on a hung disk may keep for good.
@@ -109,16 +166,17 @@ void MediaPlayer::Open()
     m_output.request([this](bool opened) { outputAnswered(opened); });
 }
 
-void MediaPlayer::fileRead(quint64 opening, bool read, const QByteArray& bytes)
+void MediaPlayer::fileRead(quint64 opening, const MixerSound& sound, const QByteArray& bytes)
 {
     if (opening != m_opening || m_state != State::Opening)
         return;
     m_readDeadline.stop();
-    if (!read) {
+    if (!sound.playable) {
         fail();
         return;
     }
     m_bytes = std::make_shared<const QByteArray>(bytes);
+    m_sound = sound;
     m_fileRead = true;
     loadWhenReady();
 }
@@ -144,17 +202,14 @@ void MediaPlayer::loadWhenReady()
     const quint64 playback = m_playback;
     const quint64 opening = m_opening;
     const QPointer<MediaPlayer> player(this);
-    RunOnSoundThread([music = m_music, bytes = m_bytes, midi = m_midi, play, playback, opening, player] {
+    RunOnSoundThread([music = m_music, bytes = m_bytes, part = m_sound, midi = m_midi, play, playback, opening,
+                      player] {
         const SoundLibrary& sound = *LoadSoundLibrary();  // there once the output is
-        SDL_RWops* source = sound.RWFromConstMem(bytes->constData(), int(bytes->size()));
+        SDL_RWops* source = sound.RWFromConstMem(bytes->constData() + part.offset, int(part.length));
         music->music = source ? sound.LoadMUSType_RW(source, midi ? MUS_MID : MUS_WAV, 1) : nullptr;
         music->bytes = bytes;
-        bool playing = false;
-        if (music->music && play) {
-            playingNow = playback;
-            sound.HookMusicFinished(musicFinished);
-            playing = sound.PlayMusic(music->music, 0) == 0;
-        }
+        music->firstSoundSeconds = part.firstSoundSeconds;
+        const bool playing = music->music && play && startMusic(*music, playback);
         AnswerOnGuiThread([player, opening, loaded = music->music != nullptr, refused = play && !playing] {
             if (player)
                 player->loaded(opening, loaded, refused);
@@ -198,9 +253,7 @@ void MediaPlayer::startPlayback()
     RunOnSoundThread([music = m_music, playback, opening, player] {
         if (!music->music)
             return;
-        playingNow = playback;
-        LoadSoundLibrary()->HookMusicFinished(musicFinished);
-        if (LoadSoundLibrary()->PlayMusic(music->music, 0) != 0) {
+        if (!startMusic(*music, playback)) {
             AnswerOnGuiThread([player, opening] {
                 if (player && player->m_opening == opening && player->isOpen())
                     player->fail();
@@ -230,6 +283,8 @@ void MediaPlayer::Close()
             const SoundLibrary& sound = *LoadSoundLibrary();
             sound.HaltMusic();
             sound.HookMusicFinished(nullptr);
+            watchedPlayback = 0;
+            endedPlayback = 0;  // reported by the halt itself
             sound.FreeMusic(music->music);
             music->music = nullptr;
             music->bytes.reset();
@@ -244,9 +299,24 @@ void MediaPlayer::Close()
     m_output.release();
 }
 
-void MediaPlayer::playbackEnded(quint64 playback)
+MediaPlayer* MediaPlayer::playerOf(quint64 playback)
 {
     MediaPlayer* const player = playingPlayer;
-    if (player && playback == player->m_playback && player->isOpen())
-        Q_EMIT player->Notify();
+    return player && playback == player->m_playback && player->isOpen() ? player : nullptr;
+}
+
+void MediaPlayer::playbackEnded(quint64 playback, bool heard)
+{
+    if (MediaPlayer* const player = playerOf(playback)) {
+        if (heard)
+            Q_EMIT player->Notify();
+        else
+            player->fail();
+    }
+}
+
+void MediaPlayer::playbackSilent(quint64 playback)
+{
+    if (MediaPlayer* const player = playerOf(playback))
+        player->fail();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioOutput.h"
+#include "SoundFileCheck.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -54,22 +55,27 @@ Q_SIGNALS:
     // only for the current playback and only while its device is open.
     void Notify();
     // The file could not be played after all (not a regular file of a sane
-    // size, not of its kind, not read in time, refused by the mixer), or the
-    // output did not open. Nothing is open any more.
+    // size, not of its kind or damaged, not read in time, refused by the
+    // mixer, not heard by the time its first sound was due or before it
+    // ended), or the output did not open. Nothing is open any more.
     void Failed();
 
 private:
     enum class State { Closed, Opening, Open };
     struct Music;  // what the sound thread holds for this player
 
-    void fileRead(quint64 opening, bool read, const QByteArray& bytes);
+    void fileRead(quint64 opening, const MixerSound& sound, const QByteArray& bytes);
     void outputAnswered(bool opened);
     void loadWhenReady();
     void loaded(quint64 opening, bool loaded, bool playRefused);
     void startPlayback();
     void fail();
     static void musicFinished();
-    static void playbackEnded(quint64 playback);
+    static void watchMix(void*, quint8* stream, int length);
+    static bool startMusic(const Music& music, quint64 playback);
+    static MediaPlayer* playerOf(quint64 playback);
+    static void playbackEnded(quint64 playback, bool heard);
+    static void playbackSilent(quint64 playback);
 
     AudioOutputClaim m_output;
     std::shared_ptr<Music> m_music;
@@ -80,6 +86,7 @@ private:
     bool m_loading = false;
     bool m_playWhenOpen = false;
     std::shared_ptr<const QByteArray> m_bytes;
+    MixerSound m_sound;  // the part of m_bytes the mixer is given
     QTimer m_readDeadline;
     quint64 m_playback = 0;
 };

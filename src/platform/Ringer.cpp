@@ -56,6 +56,8 @@ void Ringer::playNextAlarmSound()
     if (std::exchange(m_alarmSound.beeps, false)) {
         m_alarm.startBeeps();
         startBeepTimer();
+        if (m_alarmSound.firstBeepAtOnce)
+            BeepTimerTimer();
     }
 }
 

@@ -21,6 +21,8 @@ struct SoundLibrary {
     decltype(&::Mix_PlayMusic) PlayMusic;
     decltype(&::Mix_HaltMusic) HaltMusic;
     decltype(&::Mix_HookMusicFinished) HookMusicFinished;
+    decltype(&::Mix_SetPostMix) SetPostMix;
+    decltype(&::Mix_QuerySpec) QuerySpec;
     decltype(&::Mix_LoadWAV_RW) LoadWAV_RW;
     decltype(&::Mix_PlayChannelTimed) PlayChannelTimed;
     decltype(&::Mix_HaltChannel) HaltChannel;

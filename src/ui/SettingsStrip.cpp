@@ -90,7 +90,7 @@ void SettingsStrip::showSettings()
         ui.BeepTrackBar->setValue(state.BeepCount);  // the slider clamps; the count stays as loaded
     }
     ui.BeepPanel->setText(QString::number(state.BeepCount));
-    selectItem(ui.WaitComboBox, state.WaitMinutes - 1);
+    selectItem(ui.WaitComboBox, state.WaitMinutes > 0 ? state.WaitMinutes - 1 : -1);  // no overflow for INT_MIN
     ui.DispCheckBox->setChecked(state.TaskbarOnly);
     // The saved default, which the interval buttons may have left for this alarm.
     selectItem(ui.AlingComboBox, m_alarm.defaultInterval());

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <climits>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -259,6 +260,9 @@ private Q_SLOTS:
         QTest::newRow("23:58 + 3: past midnight") << 23 << 58 << 3 << "00:01" << "2026-12-16 00:01:00.000";
         QTest::newRow("wait 0: at once") << 7 << 30 << 0 << "07:30" << "2026-12-15 07:30:00.000";
         QTest::newRow("wait -5 before midnight") << 0 << 2 << -5 << "23:57" << "2026-12-14 23:57:00.000";
+        // A hand-edited file may hold any wait; beyond a day it counts as the time of day it reaches.
+        QTest::newRow("wait 2147483647") << 7 << 30 << INT_MAX << "09:37" << "2026-12-16 09:37:00.000";
+        QTest::newRow("wait -2147483648") << 7 << 30 << INT_MIN << "05:22" << "2026-12-14 05:22:00.000";
     }
 
     void snooze()

@@ -14,13 +14,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wave");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<bool>("beeps");
-        QTest::newRow("silent") << 0 << "/v.wav" << "/w.wav" << QStringList{} << false;
-        QTest::newRow("beeps") << 1 << "/v.wav" << "/w.wav" << QStringList{} << true;
-        QTest::newRow("voice, then WavePath, then beeps") << 2 << "/v.wav" << "/w.wav" << QStringList{"/v.wav", "/w.wav"} << true;
-        QTest::newRow("no voice file") << 2 << "" << "/w.wav" << QStringList{"/w.wav"} << true;
-        QTest::newRow("nothing named: beeps") << 2 << "" << "" << QStringList{} << true;
-        QTest::newRow("MIDI, then beeps") << 3 << "/v.wav" << "/w.wav" << QStringList{"/m.mid"} << true;
-        QTest::newRow("unknown mode") << 7 << "/v.wav" << "/w.wav" << QStringList{} << false;
+        QTest::addColumn<bool>("firstBeepAtOnce");
+        QTest::newRow("silent") << 0 << "/v.wav" << "/w.wav" << QStringList{} << false << false;
+        QTest::newRow("beeps") << 1 << "/v.wav" << "/w.wav" << QStringList{} << true << false;
+        QTest::newRow("voice, then WavePath, then beeps") << 2 << "/v.wav" << "/w.wav" << QStringList{"/v.wav", "/w.wav"}
+                                                          << true << true;
+        QTest::newRow("no voice file") << 2 << "" << "/w.wav" << QStringList{"/w.wav"} << true << true;
+        QTest::newRow("nothing named: beeps") << 2 << "" << "" << QStringList{} << true << true;
+        QTest::newRow("MIDI, then beeps") << 3 << "/v.wav" << "/w.wav" << QStringList{"/m.mid"} << true << true;
+        QTest::newRow("unknown mode") << 7 << "/v.wav" << "/w.wav" << QStringList{} << false << false;
     }
 
     void soundChoice()
@@ -31,6 +33,7 @@ private Q_SLOTS:
         const AlarmSound sound = ChooseAlarmSound(mode, voice, wave, QStringLiteral("/m.mid"));
         QTEST(sound.files, "files");
         QTEST(sound.beeps, "beeps");
+        QTEST(sound.firstBeepAtOnce, "firstBeepAtOnce");
     }
 };
 

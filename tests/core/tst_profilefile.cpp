@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 class TestProfileFile : public QObject {
     Q_OBJECT
@@ -177,6 +180,39 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(path(name)).isDir());
         else if (!name.contains(QLatin1Char('/')))
             QCOMPARE(fileBytes(name), QByteArray("[TAPBELL]\nALARM=1\n"));
+    }
+
+    // A file longer than the limit is not read into memory (a sparse one of
+    // 100 GB once ended the program for want of it): it reads as an error
+    // with its size, and is not replaced.
+    void fileTooLargeIsNeitherReadNorReplaced_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("a byte over the limit") << ProfileFile::MaxFileSize + 1;
+        QTest::newRow("100 GB") << qint64(100) * 1024 * 1024 * 1024;
+    }
+
+    void fileTooLargeIsNeitherReadNorReplaced()
+    {
+        QFETCH(qint64, size);
+        const QByteArray start = "[TAPBELL]\nALARM=1\n";
+        writeFile(start);
+        QVERIFY(QFile::resize(path(), size));  // sparse: no disk used
+
+        const ProfileFile file(path());
+        const ProfileFile::Values values = file.readStrings("TAPBELL", {"ALARM"});
+        QVERIFY(values.error.has_value());
+        QCOMPARE(values.error->error, EFBIG);
+        QCOMPARE(values.error->size, size);
+        QVERIFY(!values.values.front().has_value());
+        QCOMPARE(file.readString("TAPBELL", "ALARM", "dflt"), QByteArray("dflt"));
+        QVERIFY(!file.writeString("TAPBELL", "ALARM", "2"));
+
+        QCOMPARE(QFileInfo(path()).size(), size);
+        QFile written(path());
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.read(start.size()), start);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Tapbell.Ini")});
     }
 
     // Whatever the file holds, reading and writing finish and find the key.

@@ -253,6 +253,8 @@ private Q_SLOTS:
         QTest::newRow("link to itself") << QStringLiteral("loop") << false << QString::fromLocal8Bit(std::strerror(ELOOP));
         QTest::newRow("file without read permission") << QStringLiteral("no permission") << true
                                                       << QString::fromLocal8Bit(std::strerror(EACCES));
+        QTest::newRow("sparse file of 100 GB") << QStringLiteral("huge") << true
+                                               << QStringLiteral("大きすぎます（107374182400 バイト");
     }
 
     void unreadableFileSaysWhyAndChangesNothing()
@@ -271,6 +273,10 @@ private Q_SLOTS:
             QCOMPARE(::symlink(name.constData(), name.constData()), 0);
         else if (kind == QLatin1String("no permission"))
             writeFile("[TAPBELL]\nBEEPS=20\n");
+        else if (kind == QLatin1String("huge"))
+            writeFile("[TAPBELL]\nBEEPS=20\n");
+        if (kind == QLatin1String("huge"))
+            QVERIFY(QFile::resize(m_state.SettingsFileName, 100LL << 30));  // sparse: no disk used
         QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                         | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         if (kind == QLatin1String("no permission"))
@@ -300,6 +306,10 @@ private Q_SLOTS:
             QVERIFY2(!SaveSettings(state, 0), "a pipe is never written");
             QFileInfo fifo(m_state.SettingsFileName);
             QVERIFY(!fifo.isFile() && fifo.exists());
+        }
+        if (kind == QLatin1String("huge")) {
+            QVERIFY2(!SaveSettings(state, 0), "a file that cannot be read is never replaced");
+            QCOMPARE(QFileInfo(m_state.SettingsFileName).size(), 100LL << 30);
         }
     }
 

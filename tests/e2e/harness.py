@@ -20,6 +20,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import warnings
@@ -446,7 +447,6 @@ class PingWatch:
     process when the display goes away, cannot end the test's."""
 
     def __init__(self, display, window, interval=0.25, timeout=5.0):
-        import threading
         self.answers = []      # seconds each ping took to be answered
         self.unanswered = 0    # pings not answered within `timeout`
         self._process = subprocess.Popen([sys.executable, os.path.abspath(__file__), "ping", display, str(window),

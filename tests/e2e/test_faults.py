@@ -14,6 +14,7 @@ import functools
 import io
 import math
 import os
+import random
 import select
 import re
 import shutil
@@ -30,7 +31,10 @@ import zlib
 import harness
 from test_alarm_ringing import HEADLINE, MORE_BUTTON, OK_BUTTON, PHOTO, centre, is_dark
 from test_command_line import NOW_PANELS
-from test_alarm_setting import SAVE, SET_UP, TASKBAR_ONLY_BOX
+from test_alarm_setting import SAVE, SET_UP, START, TASKBAR_ONLY_BOX
+
+# The settings strip's sound list, in the main window.
+SOUND_LIST = (88, 248)
 
 # WAVE mode: the activity has no voice file beside the program, so the
 # alarm plays WPATH; with no output at all it falls back to the beeps.
@@ -271,6 +275,15 @@ class FaultTestCase(harness.DesktopTestCase):
         d.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(5), 0, run.output())
 
+    def assert_pings_answered(self, watch, least=20):
+        """Stops a PingWatch; every ping was answered within 1 s, and there
+        were at least `least` of them. Returns the longest answer in s."""
+        worst = watch.stop()
+        self.assertGreaterEqual(len(watch.answers) + watch.unanswered, least, "too few pings: the case proves nothing")
+        self.assertEqual(watch.unanswered, 0, "the window left pings unanswered")
+        self.assertIsNotNone(worst, "no ping was answered")
+        self.assertLess(worst, 1.0, f"the window took {worst:.2f} s to answer a ping")
+        return worst
 
     def dialogs(self, run, main):
         d = self.desktop
@@ -555,6 +568,168 @@ class HostileFileTest(FaultTestCase):
 
     def test_as_the_midi_path(self):
         self.each_kind("midi")
+
+
+def patched(data, offset, replacement):
+    """data with the bytes at offset replaced."""
+    return data[:offset] + replacement + data[offset + len(replacement):]
+
+
+def midi_file(tracks, fmt=1, division=480, declared=None):
+    """A Standard MIDI File of these tracks (each the bytes of its events)."""
+    header = b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks) if declared is None else declared, division)
+    return header + b"".join(b"MTrk" + struct.pack(">I", len(track)) + track for track in tracks)
+
+
+# A piano chord held for two beats at 120 bpm, and the end of the track.
+CHORD_TRACK = bytes([0x00, 0xC0, 0x00, 0x00, 0x90, 60, 110, 0x00, 0x90, 64, 110, 0x00, 0x90, 67, 110,
+                     0x87, 0x40, 0x80, 60, 0, 0x00, 0x80, 64, 0, 0x00, 0x80, 67, 0, 0x00, 0xFF, 0x2F, 0x00])
+CHORD = midi_file([CHORD_TRACK], fmt=0)
+
+
+def peak_memory_mb(run):
+    """The most resident memory the process has had (VmHWM), in MB."""
+    with open(f"/proc/{run.pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise harness.HarnessError("no VmHWM in /proc/<pid>/status")
+
+
+class DamagedFileTest(FaultTestCase):
+    """Sound files damaged or made to harm, and a settings file too large to
+    read. For each: the alarm window comes at its minute, the sound (the file
+    where it can play, else the beeps) within 2 s of it, the window answers a
+    window manager's ping within a second all along, the program keeps
+    running in well under 100 MB, and the settings file stays as it was."""
+
+    # One header field changed in a good file (the voice file, or WPATH);
+    # "file" where what is left plays, "beeps" where it cannot.
+    WAVE_CASES = {
+        "0 channels as the voice file": ("voice", patched(tone_wave(1), 22, struct.pack("<H", 0)), "beeps"),
+        "0 channels": ("wave", patched(tone_wave(1), 22, struct.pack("<H", 0)), "beeps"),
+        "0 Hz": ("wave", patched(tone_wave(1), 24, struct.pack("<I", 0)), "beeps"),
+        # 4 KB that the sound library once resampled into 833 MB.
+        "1 Hz": ("wave", patched(tone_wave(0.09), 24, struct.pack("<I", 1)), "beeps"),
+        "cut in its header": ("wave", tone_wave(1)[:30], "beeps"),
+        "cut in its data": ("wave", tone_wave(1)[:44 + 22050], "file"),
+    }
+    MIDI_CASES = {
+        "sound": (CHORD, "file"),
+        "cut short": (CHORD[:-5], "beeps"),
+        "random bytes in the track": (midi_file([random.Random(24).randbytes(2000)]), "beeps"),
+        "a track length of 0xFFFFFFF0": (patched(CHORD, 18, struct.pack(">I", 0xFFFFFFF0)), "beeps"),
+        "SMPTE time division": (midi_file([CHORD_TRACK], fmt=0, division=0xE728), "beeps"),
+        "65535 tracks declared": (midi_file([CHORD_TRACK], declared=65535), "beeps"),
+    }
+    # Well formed, but the channel's volume is 0: found out only as it
+    # plays, a second and a half after its note was due.
+    SILENT_MIDI = midi_file([bytes([0x00, 0xB0, 7, 0]) + CHORD_TRACK], fmt=0)
+    SILENT_SOUND_WITHIN = 3.5
+
+    def ring_with(self, name, ini, expected, files=None, sound_within=2.0):
+        """Starts `tapbell 0730c 電話` four seconds before the minute with these
+        settings, pings its window until the alarm has sounded, and checks
+        the firing; returns the run and its window, still ringing."""
+        run, launched = self.launch_armed(ini=ini, files=files, capture_audio=True)
+        main = self.main_window(run)
+        ping = self.desktop.ping_watch(main, interval=0.2)
+        self.addCleanup(ping.stop)
+        minute = launched + SECONDS_TO_ALARM
+        late = self.wait_alarm_window(run, main, minute)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+        harness.wait_until(lambda: heard(run), max(0.5, minute + sound_within + 3 - time.monotonic()),
+                           interval=0.05, what="the alarm's sound")
+        sounded = time.monotonic() - minute
+        self.assertLessEqual(sounded, sound_within, "the alarm's sound came late")
+        time.sleep(2.5)  # the second beep, or more of the file
+        bursts = run.bursts()
+        if expected == "beeps":
+            self.assertGreaterEqual(len(bursts), 2, f"not the beeps: sounds at {bursts}")
+        else:
+            self.assertEqual(len(bursts), 1, f"not the file: sounds at {bursts}")
+        self.assertTrue(run.alive(), run.output())
+        self.assertLess(peak_memory_mb(run), 100, "the program took more than 100 MB")
+        slowest = self.assert_pings_answered(ping)
+        with open(run.ini_path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), ini, "the settings file changed")
+        print(f"\n{name}: the {expected} {sounded:.2f} s after the minute, slowest ping {slowest * 1000:.0f} ms, "
+              f"peak memory {peak_memory_mb(run):.1f} MB", flush=True)
+        return run, main
+
+    def test_damaged_wave_files(self):
+        for name, (role, data, expected) in self.WAVE_CASES.items():
+            with self.subTest(name):
+                place = tempfile.mkdtemp(prefix="damaged-", dir=self.desktop.tmp)
+                path = os.path.join(place, "alarm.wav")
+                with open(path, "wb") as f:
+                    f.write(data)
+                if role == "voice":
+                    run, main = self.ring_with(name, WAVE_INI.format(wave=""), expected, files={"Voice3.WAV": data})
+                else:
+                    run, main = self.ring_with(name, WAVE_INI.format(wave=path), expected)
+                self.ok_ends_within_a_second(run, main)
+
+    def test_damaged_midi_files(self):
+        cases = {name: (data, expected, 2.0) for name, (data, expected) in self.MIDI_CASES.items()}
+        cases["silent as it plays"] = (self.SILENT_MIDI, "beeps", self.SILENT_SOUND_WITHIN)
+        for name, (data, expected, within) in cases.items():
+            with self.subTest(name):
+                place = tempfile.mkdtemp(prefix="damaged-", dir=self.desktop.tmp)
+                path = os.path.join(place, "alarm.mid")
+                with open(path, "wb") as f:
+                    f.write(data)
+                run, main = self.ring_with(name, MIDI_INI.format(midi=path), expected, sound_within=within)
+                self.ok_ends_within_a_second(run, main)
+
+    def test_damaged_settings_files(self):
+        # A sparse settings file of 100 GB, made just before the program starts.
+        d = self.desktop
+        size = 100 * 1024 ** 3
+        start = "[TAPBELL]\nALARM=1\nBEEPS=3\n"
+        sparse = ["sh", "-c", f'truncate -s {size} "$(dirname "$1")/Tapbell.Ini" && exec "$@"', "sparse"]
+        launched = time.monotonic()
+        run = self.launch(ini=start, args=["0730C", "電話"], faketime="2024-04-01 07:29:46", capture_audio=True,
+                          wrapper=sparse)
+        minute = launched + 14
+        box = run.wait_window(predicate=lambda w: "DIALOG" in d.window_types(w), timeout=5,
+                              what="the unreadable settings reported")
+        box_ping = d.ping_watch(box, interval=0.2)
+        self.addCleanup(box_ping.stop)
+        self.shot("unreadable-settings", d.frame_geometry(box))
+        self.assertEqual(self.first_line(run, box), "Tapbell.Iniファイルを読み込めませんでした．設定値は初期値のままです．")
+        d.close_box(box)
+        harness.wait_until(lambda: box not in run.windows(), 5, what="the report to close")
+        # The settings are the first run's, silent: the beeps are chosen on the
+        # settings strip, not saved, then the alarm the command line chose is started.
+        main = self.main_window(run)
+        ping = d.ping_watch(main, interval=0.2)
+        self.addCleanup(ping.stop)
+        d.wait_state(main, "Normal")
+        time.sleep(0.3)
+        d.click(main, *SET_UP)
+        d.click(main, *SOUND_LIST)
+        d.key("Down")
+        d.click(main, *START)
+        d.wait_state(main, "Iconic", timeout=5)
+        late = self.wait_alarm_window(run, main, minute)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+        harness.wait_until(lambda: heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,
+                           what="the beeps")
+        sounded = time.monotonic() - minute
+        self.assertLessEqual(sounded, 2.0, "the beeps came late")
+        self.assertTrue(run.alive(), run.output())
+        self.assertLess(peak_memory_mb(run), 100, "the program took more than 100 MB")
+        slowest = max(self.assert_pings_answered(box_ping, least=0), self.assert_pings_answered(ping, least=0))
+        self.assertGreaterEqual(len(box_ping.answers) + len(ping.answers), 20, "too few pings: the case proves nothing")
+        self.assertEqual(os.path.getsize(run.ini_path), size, "the settings file changed")
+        with open(run.ini_path, "rb") as f:
+            self.assertEqual(f.read(len(start)), start.encode(), "the settings file changed")
+        self.assertEqual(sorted(os.listdir(run.directory)), ["Tapbell.Ini", "tapbell"])
+        print(f"\nsparse settings file of 100 GB: the beeps {sounded:.2f} s after the minute, slowest ping "
+              f"{slowest * 1000:.0f} ms, peak memory {peak_memory_mb(run):.1f} MB", flush=True)
+        self.ok_ends_within_a_second(run, main)
+
 
 class ClockChangeTest(FaultTestCase):
     """The system clock set, the local time changed for daylight saving, or
@@ -876,11 +1051,8 @@ class PictureTestCase(FaultTestCase):
         return main
 
     def assert_answered_pings(self, watch):
-        worst = watch.stop()
+        worst = self.assert_pings_answered(watch, least=1)
         print(f"\nlongest answer to a ping: {worst} s", file=sys.stderr)
-        self.assertEqual(watch.unanswered, 0, "the window left pings unanswered")
-        self.assertIsNotNone(worst, "no ping was answered")
-        self.assertLess(worst, 1.0, f"the window took {worst:.2f} s to answer a ping")
 
     def assert_reported(self, run, main, timeout=5):
         box = harness.wait_until(lambda: self.dialogs(run, main), timeout, what="the picture reported")[0]

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +34,9 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeFile(path(QStringLiteral("tone.wav")), fixtures::waveTone(0.4)));
         QVERIFY(fixtures::writeFile(path(QStringLiteral("long.wav")), fixtures::waveTone(4.0)));
         QVERIFY(fixtures::writeFile(path(QStringLiteral("chord.mid")), fixtures::midiChord()));
+        QByteArray rmid = "RIFF" + QByteArray(4, '\0') + "RMIDdata";
+        fixtures::append<quint32>(rmid, quint32(fixtures::midiChord().size()));
+        QVERIFY(fixtures::writeFile(path(QStringLiteral("chord.rmi")), rmid + fixtures::midiChord()));
     }
 
     void init() { QFile::remove(capturePath()); }
@@ -44,6 +48,8 @@ private Q_SLOTS:
         QTest::newRow("WAVE") << QStringLiteral("tone.wav") << 3000;
         // The synthesiser's end comes about two seconds after the last note.
         QTest::newRow("MIDI through the soundfont") << QStringLiteral("chord.mid") << 8000;
+        // The synthesiser reads only the standard file inside.
+        QTest::newRow("MIDI in a RIFF file") << QStringLiteral("chord.rmi") << 8000;
     }
 
     void playsToTheEndAndNotifiesOnce()
@@ -149,9 +155,8 @@ private Q_SLOTS:
     }
 
     // Refused at once when it shows in the name, else once the file has
-    // been read (in the background: it may be a pipe, a device or huge) or
-    // the mixer has looked at it; a MIDI file is parsed only as it plays, so
-    // a cut one plays as silence.
+    // been read (in the background: it may be a pipe, a device or huge) and
+    // checked, or the mixer has looked at it.
     void badFilesStaySilent_data()
     {
         QTest::addColumn<QString>("name");
@@ -163,7 +168,26 @@ private Q_SLOTS:
         QTest::newRow("text as WAVE") << QStringLiteral("text.wav") << QByteArray("just some words\n") << "later";
         QTest::newRow("truncated WAVE header") << QStringLiteral("cut.wav") << wave.first(30) << "later";
         QTest::newRow("WAVE cut in its data") << QStringLiteral("cut-data.wav") << wave.first(44 + 1001) << "never";
-        QTest::newRow("truncated MIDI") << QStringLiteral("cut.mid") << midi.first(20) << "never";
+        QTest::newRow("truncated MIDI") << QStringLiteral("cut.mid") << midi.first(20) << "later";
+        // Each of these once crashed the program (a division by zero in the
+        // mixer), took 833 MB to resample, or played as silence.
+        QTest::newRow("WAVE of 0 channels") << QStringLiteral("none.wav")
+                                            << fixtures::waveFile({1, 0, 22050, 16, 2}, fixtures::toneSamples(0.4)) << "later";
+        QTest::newRow("WAVE of 0 Hz") << QStringLiteral("0hz.wav")
+                                      << fixtures::waveFile({1, 1, 0, 16}, fixtures::toneSamples(0.4)) << "later";
+        QTest::newRow("WAVE of 1 Hz") << QStringLiteral("1hz.wav")
+                                      << fixtures::waveFile({1, 1, 1, 16}, fixtures::toneSamples(0.1)) << "later";
+        QTest::newRow("MIDI cut short") << QStringLiteral("short.mid") << midi.first(midi.size() - 5) << "later";
+        QByteArray noise(2000, '\0');
+        QRandomGenerator(24).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        QTest::newRow("MIDI of random bytes") << QStringLiteral("noise.mid") << fixtures::midiFile({noise}) << "later";
+        QByteArray hugeTrack = midi;
+        qToBigEndian<quint32>(0xFFFFFFF0, hugeTrack.data() + 18);
+        QTest::newRow("MIDI track of 0xFFFFFFF0 bytes") << QStringLiteral("huge-track.mid") << hugeTrack << "later";
+        QTest::newRow("MIDI in SMPTE time") << QStringLiteral("smpte.mid")
+                                            << fixtures::midiFile({fixtures::chordTrack()}, 0, 0xE728) << "later";
+        QTest::newRow("MIDI of 65535 tracks") << QStringLiteral("tracks.mid")
+                                              << fixtures::midiFile({fixtures::chordTrack()}, 1, 480, 65535) << "later";
         QTest::newRow("MIDI named .wav") << QStringLiteral("midi.wav") << midi << "later";
         QTest::newRow("WAVE named .mid") << QStringLiteral("wave.mid") << wave << "later";
         QTest::newRow("unknown kind") << QStringLiteral("tone.mp3") << wave << "at once";
@@ -221,6 +245,44 @@ private Q_SLOTS:
         QVERIFY(tag == "WAVE cut in its data" || fixtures::rms(samples) < fixtures::SilenceRms);
         if (tag == "2 GB MIDI" || tag == "named pipe")
             QFile::remove(file);
+    }
+
+    // A file that starts but is never heard did not play: it fails once its
+    // first sound was due, or when it ends first. One heard only after a
+    // silent start, or only for a moment, has played.
+    void aFileNeverHeardFails_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("MIDI at volume 0") << fixtures::midiFile({fixtures::bytesOf({0x00, 0xB0, 7, 0}) + fixtures::chordTrack()})
+                                          << QStringLiteral("mute.mid") << false;
+        QTest::newRow("MIDI whose note comes after 2 s")
+            << fixtures::midiFile({fixtures::bytesOf({0x8F, 0x00, 0x90, 60, 110, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})})
+            << QStringLiteral("late.mid") << true;
+        QTest::newRow("WAVE of a 20 ms click") << fixtures::waveTone(0.02) << QStringLiteral("click.wav") << true;
+    }
+
+    void aFileNeverHeardFails()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, name);
+        QFETCH(bool, heard);
+        QVERIFY(fixtures::writeFile(path(name), contents));
+        MediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::Notify);
+        QSignalSpy failed(&player, &MediaPlayer::Failed);
+        player.FileName = path(name);
+        player.Open();
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || !failed.isEmpty(), 10000);
+        player.Close();
+        QCOMPARE(ended.count(), heard ? 1 : 0);
+        QCOMPARE(failed.count(), heard ? 0 : 1);
+        const std::vector<qint16> samples = capture();
+        QCOMPARE(fixtures::rms(samples) > 2 * fixtures::SilenceRms, heard);
+        if (heard && name.endsWith(QLatin1String(".mid")))
+            QVERIFY2(qAbs(fixtures::burstStarts(samples).front() - 2.0) < 0.3, "the note sounds at 2 s");
     }
 
     // Without a sound card the output cannot open: the player says so, the

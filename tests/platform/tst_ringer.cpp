@@ -1,3 +1,4 @@
+#include "../support/CountingBeeper.h"
 #include "../support/SoundFixtures.h"
 #include "ActivityTable.h"
 #include "Alarm.h"
@@ -152,7 +153,8 @@ private Q_SLOTS:
         if (!played.isEmpty())
             QCOMPARE(player->FileName, dir + played);
         QCOMPARE(control<QTimer>("BeepTimer")->isActive(), beeps);
-        QCOMPARE(m_beeper.beeps, 0);  // the first beep comes a second later
+        // Standing in for the file, the first beep comes at once, the next a second later.
+        QCOMPARE(m_beeper.beeps, beeps ? 1 : 0);
 
         m_ringer->close();  // as the window's close does
         QVERIFY(!player->isOpen());

@@ -3,7 +3,7 @@
 // A main window on a temporary program directory, with a counting beeper and
 // a clock the test sets, for tests that click the real controls.
 
-#include "SoundFixtures.h"
+#include "CountingBeeper.h"
 #include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"

@@ -4,10 +4,9 @@
 // captured: raw 16-bit stereo samples at 44100 Hz, the output's format.
 // The driver can also be made slow to open.
 
-#include "Beeper.h"
-
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QtEndian>
 
@@ -15,6 +14,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,14 +23,6 @@
 #include <unistd.h>
 
 namespace fixtures {
-
-// Counts the beeps asked for, and makes none.
-struct CountingBeeper : Beeper {
-    int beeps = 0;
-    int cancels = 0;
-    void beep() override { ++beeps; }
-    void cancelWaitingBeep() override { ++cancels; }
-};
 
 constexpr int CaptureRate = 44100;
 constexpr int CaptureChannels = 2;
@@ -55,54 +47,96 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// A mono 16-bit WAVE file of a sine tone.
-inline QByteArray waveTone(double seconds, double hertz = 440.0, int rate = 22050)
+// The fields of a WAVE file's format chunk, for files made to measure.
+struct WaveHeader {
+    quint16 code = 1;  // PCM
+    quint16 channels = 1;
+    quint32 rate = 22050;
+    quint16 bits = 16;
+    int blockAlign = -1;  // the frame's size when -1
+};
+
+// A RIFF WAVE file: `before` (whole chunks) between the format and the data
+// chunk, whose length is `dataLength` when given, else the data's.
+inline QByteArray waveFile(const WaveHeader& header, const QByteArray& data, const QByteArray& before = {},
+                           std::optional<quint32> dataLength = std::nullopt)
+{
+    const int frameBytes = header.channels * (header.bits / 8);
+    QByteArray wave("RIFF");
+    append<quint32>(wave, quint32(36 + before.size() + data.size()));
+    wave.append("WAVEfmt ");
+    append<quint32>(wave, 16);
+    append<quint16>(wave, header.code);
+    append<quint16>(wave, header.channels);
+    append<quint32>(wave, header.rate);
+    append<quint32>(wave, header.rate * quint32(frameBytes));
+    append<quint16>(wave, quint16(header.blockAlign < 0 ? frameBytes : header.blockAlign));
+    append<quint16>(wave, header.bits);
+    wave.append(before);
+    wave.append("data");
+    append<quint32>(wave, dataLength.value_or(quint32(data.size())));
+    return wave + data;
+}
+
+// 16-bit samples of a sine tone.
+inline QByteArray toneSamples(double seconds, double hertz = 440.0, int rate = 22050, int amplitude = 12000)
 {
     const int frames = int(seconds * rate);
     QByteArray samples;
     for (int i = 0; i < frames; ++i)
-        append<qint16>(samples, qint16(std::lround(12000 * std::sin(2 * std::numbers::pi * hertz * i / rate))));
-    QByteArray wave("RIFF");
-    append<quint32>(wave, quint32(36 + samples.size()));
-    wave.append("WAVEfmt ");
-    append<quint32>(wave, 16);
-    append<quint16>(wave, 1);
-    append<quint16>(wave, 1);
-    append<quint32>(wave, quint32(rate));
-    append<quint32>(wave, quint32(rate * 2));
-    append<quint16>(wave, 2);
-    append<quint16>(wave, 16);
-    wave.append("data");
-    append<quint32>(wave, quint32(samples.size()));
-    return wave + samples;
+        append<qint16>(samples, qint16(std::lround(amplitude * std::sin(2 * std::numbers::pi * hertz * i / rate))));
+    return samples;
+}
+
+// A mono 16-bit WAVE file of a sine tone.
+inline QByteArray waveTone(double seconds, double hertz = 440.0, int rate = 22050)
+{
+    WaveHeader header;
+    header.rate = quint32(rate);
+    return waveFile(header, toneSamples(seconds, hertz, rate));
+}
+
+// A MIDI file of these tracks (each the bytes of its events), declaring
+// `declaredTracks` of them when given.
+inline QByteArray midiFile(const QList<QByteArray>& tracks, quint16 format = 1, quint16 division = 480,
+                           std::optional<quint16> declaredTracks = std::nullopt)
+{
+    QByteArray midi("MThd");
+    appendBigEndian<quint32>(midi, 6);
+    appendBigEndian<quint16>(midi, format);
+    appendBigEndian<quint16>(midi, declaredTracks.value_or(quint16(tracks.size())));
+    appendBigEndian<quint16>(midi, division);
+    for (const QByteArray& track : tracks) {
+        midi.append("MTrk");
+        appendBigEndian<quint32>(midi, quint32(track.size()));
+        midi.append(track);
+    }
+    return midi;
+}
+
+inline QByteArray bytesOf(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int value : values)
+        bytes.append(char(value));
+    return bytes;
+}
+
+// The events of a piano chord held for about `beats` beats at 120 bpm
+// (480 ticks a beat), and the end of the track.
+inline QByteArray chordTrack(int beats = 2)
+{
+    const int ticks = 480 * beats;  // as a two-byte variable-length quantity
+    return bytesOf({0x00, 0xC0, 0x00,  // piano
+                    0x00, 0x90, 60, 110, 0x00, 0x90, 64, 110, 0x00, 0x90, 67, 110,
+                    0x80 | (ticks >> 7), ticks & 0x7F, 0x80, 60, 0, 0x00, 0x80, 64, 0, 0x00, 0x80, 67, 0,
+                    0x00, 0xFF, 0x2F, 0x00});
 }
 
 // A one-track MIDI file: a piano chord held for about `beats` beats at 120 bpm.
 inline QByteArray midiChord(int beats = 2)
 {
-    QByteArray track;
-    const auto event = [&track](std::initializer_list<int> bytes) {
-        for (int b : bytes)
-            track.append(char(b));
-    };
-    event({0x00, 0xC0, 0x00});  // piano
-    event({0x00, 0x90, 60, 110});
-    event({0x00, 0x90, 64, 110});
-    event({0x00, 0x90, 67, 110});
-    const int ticks = 480 * beats;  // as a two-byte variable-length quantity
-    event({0x80 | (ticks >> 7), ticks & 0x7F, 0x80, 60, 0});
-    event({0x00, 0x80, 64, 0});
-    event({0x00, 0x80, 67, 0});
-    event({0x00, 0xFF, 0x2F, 0x00});
-
-    QByteArray midi("MThd");
-    appendBigEndian<quint32>(midi, 6);
-    appendBigEndian<quint16>(midi, 0);
-    appendBigEndian<quint16>(midi, 1);
-    appendBigEndian<quint16>(midi, 480);
-    midi.append("MTrk");
-    appendBigEndian<quint32>(midi, quint32(track.size()));
-    return midi + track;
+    return midiFile({chordTrack(beats)}, 0);
 }
 
 inline std::vector<qint16> samplesOf(const QByteArray& bytes)

@@ -84,6 +84,8 @@ private Q_SLOTS:
         QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("名前付きパイプ") << true;
         QTest::newRow("file without read permission") << QStringLiteral("no permission")
                                                       << QString::fromLocal8Bit(std::strerror(EACCES)) << false;
+        QTest::newRow("sparse file of 100 GB") << QStringLiteral("huge")
+                                               << QStringLiteral("大きすぎます（107374182400 バイト") << false;
     }
 
     void unreadableSettingsAreToldOnce()
@@ -99,6 +101,8 @@ private Q_SLOTS:
             QCOMPARE(::mkfifo(name.constData(), 0644), 0);
         else
             writeSettings(contents);
+        if (kind == QLatin1String("huge"))
+            QVERIFY(QFile::resize(settingsPath(), 100LL << 30));  // sparse: no disk used
         m_application.ProgramArguments = {QStringLiteral("1300C"), QStringLiteral("電話")};
         std::vector<SeenBox> seen(firstRun ? 2 : 1);
         answerBoxesInTurn(seen);
@@ -133,6 +137,8 @@ private Q_SLOTS:
             QVERIFY(after.isDir());
         else if (kind == QLatin1String("fifo"))
             QVERIFY(!after.isFile() && after.exists());
+        else if (kind == QLatin1String("huge"))
+            QCOMPARE(after.size(), 100LL << 30);
         else
             QCOMPARE(settingsBytes(), contents);
     }
