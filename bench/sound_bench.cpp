@@ -2,9 +2,9 @@
 // over time.
 //
 //   sound_bench latency wave|midi RUNS
-//       Times TMainForm::StartAlarmSound() (SoundMode 2 with a WAVE file as
+//       Times Ringer::StartAlarmSound() (SoundMode 2 with a WAVE file as
 //       WavePath, or SoundMode 3 with a MIDI file) up to the first mixed
-//       buffer holding a non-silent sample, then closes the window's player
+//       buffer holding a non-silent sample, then closes the ringer's player
 //       so that the next run opens the output again.
 //   sound_bench memory wave|midi|alternate CYCLES
 //       Opens, plays (until the sound has started, then a little longer) and
@@ -23,10 +23,8 @@
 #include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"
-#include "Clock.h"
-#include "SecondTicker.h"
-#include "MainForm.h"
 #include "MediaPlayer.h"
+#include "Ringer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -290,14 +288,9 @@ int latency(int argc, char** argv, bool midi, int runs)
     captureInto(files);
     const bool disk = qgetenv("SDL_AUDIODRIVER") == "disk";
 
-    // A settings file, so that the window opens without its first-run greeting.
-    QTemporaryDir programDir;
-    fixtures::writeFile(programDir.filePath(QStringLiteral("Tapbell.Ini")), QByteArray());
     Alarm alarm;
     NoBeeper beeper;
-    SystemClock clock;
-    SecondTicker alarmTimer;
-    TMainForm form(application, alarm, programDir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
+    Ringer ringer(alarm, beeper);
     alarm.setSoundMode(midi ? 3 : 2);
     alarm.setWavePath(files.wave);
     alarm.setMidiPath(files.midi);
@@ -318,7 +311,7 @@ int latency(int argc, char** argv, bool midi, int runs)
             QFile::remove(files.capture);
 
         const auto start = SteadyClock::now();
-        form.StartAlarmSound();
+        ringer.StartAlarmSound(QString());
         const auto returned = SteadyClock::now();
         if (outputOpenings == 1)
             ++opened;
@@ -342,7 +335,7 @@ int latency(int argc, char** argv, bool midi, int runs)
             ++hookFired;
 
         const auto closeStart = SteadyClock::now();
-        form.FormClose();
+        ringer.close();
         closing.push_back(msBetween(closeStart, SteadyClock::now()));
         if (SDL_WasInit(SDL_INIT_AUDIO) == 0)
             ++deviceClosed;
