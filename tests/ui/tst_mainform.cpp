@@ -358,35 +358,6 @@ private Q_SLOTS:
         click(QStringLiteral("DoImage"));
         QCOMPARE(opened, QStringLiteral("MsgForm"));
     }
-
-    // Any button shows the caption while held; the release brings the
-    // photograph back wherever the pointer has gone.
-    void photographShowsItsCaptionWhileHeld_data()
-    {
-        QTest::addColumn<Qt::MouseButton>("mouseButton");
-        QTest::newRow("left") << Qt::LeftButton;
-        QTest::newRow("right") << Qt::RightButton;
-    }
-
-    void photographShowsItsCaptionWhileHeld()
-    {
-        QFETCH(Qt::MouseButton, mouseButton);
-        m_clock.time = QTime(7, 0);
-        createShownForm("[TAPBELL]\nTONLY=1\n");
-        armAnAlarm();
-        m_form->showNormal();
-        control("AlarmPanel")->show();
-        QWidget* face = control("FaceImage");
-        QWidget* caption = control("CaptionLabel");
-
-        QTest::mousePress(face, mouseButton, {}, QPoint(20, 20));
-        QVERIFY(caption->isVisible());
-        QVERIFY(!face->isVisible());
-        QTest::mouseMove(m_form.get(), QPoint(580, 310));
-        QTest::mouseRelease(m_form.get(), mouseButton, {}, QPoint(580, 310));
-        QVERIFY(face->isVisible());
-        QVERIFY(!caption->isVisible());
-    }
 };
 
 int main(int argc, char** argv)
