@@ -370,8 +370,7 @@ void TMainForm::checkIntervalButton(int index)
 void TMainForm::ApplicationRestore()
 {
     showNormal();
-    raise();
-    activateWindow();
+    m_application.bringMainWindowToFront();
 }
 
 void TMainForm::FormClose()
@@ -870,10 +869,8 @@ void TMainForm::fireAlarm()
     // A picture that cannot be read is reported, but after the sound has
     // started: a decoration must never hold an alarm back.
     const QString pictureError = loadPictureFile();
-    if (!isActiveWindow()) {
-        raise();
-        activateWindow();
-    }
+    if (!isActiveWindow())
+        m_application.bringMainWindowToFront();
     alarmUi.OkButton->setFocus();
     m_application.adoptOpenBoxes();
     m_alarmComingUp = true;
