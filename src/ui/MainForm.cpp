@@ -12,6 +12,7 @@
 #include "CommandLine.h"
 #include "FormFonts.h"
 #include "InfoDialog.h"
+#include "InputGuard.h"
 #include "IntDialog.h"
 #include "IntervalWarning.h"
 #include "LightPalette.h"
@@ -520,6 +521,7 @@ void TMainForm::makeAlarmPanel()
     connect(alarmUi.OkButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(alarmUi.MoreButton, &QPushButton::clicked, this, &TMainForm::MoreButtonClick);
     orderTabStops();
+    m_alarmGuard = new InputGuard(this, m_clock, InputGuard::Arming::ByCaller);
 }
 
 // Tab goes from the alarm's two buttons on to the settings strip and the
@@ -855,6 +857,7 @@ void TMainForm::fireAlarm()
     makeAlarmPanel();
     alarmUi.TimePanel->setText(QStringLiteral("予定 ") + ui.PlanTimePanel1->text());
     AlarmPanel->show();
+    m_alarmGuard->arm();
     hideControlsUnder(AlarmPanel, true);
     alarmUi.DoImage->setPixmap(activityPicture(state().AlarmActivity));
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
@@ -881,7 +884,14 @@ void TMainForm::fireAlarm()
     if (!pictureError.isEmpty())
         m_heldReports.append(pictureError);
     for (const QString& report : std::exchange(m_heldReports, {}))
-        m_application.showError(report);
+        m_application.showError(report, [this](QDialog& box) { guardOnShowing(box); });
+}
+
+// A box that comes up by itself, under a user who may be typing or clicking
+// elsewhere, takes no key or press meant for what was there before.
+void TMainForm::guardOnShowing(QWidget& box)
+{
+    new InputGuard(&box, m_clock, InputGuard::Arming::OnEachShow);
 }
 
 // A box opened while the alarm comes up (the window is painted first, and
@@ -892,7 +902,7 @@ void TMainForm::reportAtAlarm(const QString& text)
     if (m_alarmComingUp)
         m_heldReports.append(text);
     else
-        m_application.showError(text);
+        m_application.showError(text, [this](QDialog& box) { guardOnShowing(box); });
 }
 
 // Tapbell.BMP beside the program replaces the photograph; an empty file
@@ -914,8 +924,10 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
     const QString& activity = state().AlarmActivity;
     m_alarm.startBeeps();
     startBeepTimer();
-    if (!IntDlg)
+    if (!IntDlg) {
         IntDlg = std::make_unique<TIntDlg>();
+        guardOnShowing(*IntDlg);
+    }
     IntDlg->fill(activityPicture(activity), WarningFirstLine(activityLabel(activity), Remaining),
                  WarningSecondLine(Remaining));
     // A box still open from an earlier warning now shows this one.

@@ -17,6 +17,7 @@
 class Application;
 class Beeper;
 class Clock;
+class InputGuard;
 class QComboBox;
 class TInfoDlg;
 class TIntDlg;
@@ -106,6 +107,7 @@ private:
     void makeAlarmPanel();
     void fireAlarm();
     void reportAtAlarm(const QString& text);
+    void guardOnShowing(QWidget& box);
     QString loadPictureFile();
     QString activityLabel(const QString& activity) const;
     QPixmap activityPicture(const QString& activity) const;
@@ -122,6 +124,7 @@ private:
     Ui::SettingsStrip stripUi{};
     QFrame* AlarmPanel = nullptr;  // made by makeAlarmPanel(), with the controls in alarmUi
     Ui::AlarmPanel alarmUi{};
+    InputGuard* m_alarmGuard = nullptr;  // made with the alarm panel, armed at each firing
     QString m_photoCaption;  // shown while the photograph is held
     Application& m_application;
     Alarm& m_alarm;
