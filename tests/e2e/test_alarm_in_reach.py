@@ -180,14 +180,12 @@ class AlarmInReachTest(harness.DesktopTestCase):
         fired = self.wait_firing(run, main, settle=0)
         time.sleep(max(0.0, fired + 0.2 - time.monotonic()))
         d.click(main, *centre(button))
-        harness.wait_until(lambda: d.active_window() == main, 3,
-                           what=f"the alarm window to take the focus (it is {d.active_window()}, "
-                                f"the cover {cover}; states {d.net_wm_state(main)})")
-        stack = d.stacking()
-        self.assertGreater(stack.index(main), stack.index(cover), "the alarm window is under the cover")
         time.sleep(max(0.0, fired + 0.8 - time.monotonic()))
         self.assertTrue(run.alive(), "a click 0.2 s after the alarm came up answered it")
         self.assertEqual(d.wm_state(main), "Normal")
+        harness.wait_until(lambda: d.active_window() == main, 3, what="the alarm window to take the focus")
+        stack = d.stacking()
+        self.assertGreater(stack.index(main), stack.index(cover), "the alarm window is under the cover")
         self.shot("back-over-the-cover")
         return fired
 

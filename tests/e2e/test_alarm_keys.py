@@ -86,6 +86,7 @@ class AlarmKeysTest(harness.DesktopTestCase):
                     delay_ms=150)
         stopped = time.monotonic()
         self.assertGreater(stopped - launched, 8 + 2, "the typing did not go on past the minute")
+        self.assertTrue(run.alive(), f"the typing ended the alarm ({run.process.returncode})")
         self.assertEqual(d.active_window(), main, "the alarm did not take the focus")
         beeps = len(run.bursts())
         time.sleep(2)
