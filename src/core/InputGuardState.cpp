@@ -1,9 +1,20 @@
 #include "InputGuardState.h"
 
+#include <utility>
+
 void InputGuardState::arm(qint64 now)
 {
     m_armed = true;
     m_keysOpen = false;
+    m_focused = false;
+    m_appearedAt = now;
+    m_quietSince = now;
+}
+
+void InputGuardState::focused(qint64 now)
+{
+    if (!m_armed || std::exchange(m_focused, true) || now - m_appearedAt >= PressBlindMsecs)
+        return;
     m_appearedAt = now;
     m_quietSince = now;
 }

@@ -40,6 +40,10 @@ bool InputGuard::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_window && m_arming == Arming::OnEachShow)
             arm();
         break;
+    case QEvent::WindowActivate:
+        if (watched == m_window)
+            m_state.focused(m_clock.steadyMsecs());
+        break;
     case QEvent::ShortcutOverride:
         // Claimed, so that no shortcut acts on a key that is to be held back.
         if (!m_state.keyActs(m_clock.steadyMsecs())) {

@@ -4,8 +4,8 @@
 
 // Input reaching a window that has just appeared: which keys and mouse
 // presses act. Each row is a run of events at times in ms: "a" the window
-// appears, "k" a key, "p" a mouse press; `acts` has one + or - for each key
-// and press, in order.
+// appears, "f" it is given the focus, "k" a key, "p" a mouse press; `acts`
+// has one + or - for each key and press, in order.
 class TestInputGuardState : public QObject {
     Q_OBJECT
 
@@ -29,6 +29,10 @@ private Q_SLOTS:
         QTest::newRow("appearing again closes both again") << "a0 k1600 p1600 a5000 k5100 p5100 k6600 p6600"
                                                             << "++--++";
         QTest::newRow("keys before appearing do not count") << "k0 a100 k1600" << "++";
+        QTest::newRow("focus given late: the press waits from then") << "a0 f600 p1500 p1600" << "-+";
+        QTest::newRow("focus given late: the keys too") << "a0 f600 k2099 k3599" << "-+";
+        QTest::newRow("focus given after the blind time changes nothing") << "a0 f1000 p1000" << "+";
+        QTest::newRow("only the first focus counts") << "a0 f300 f900 p1300" << "+";
     }
 
     void keysAndPresses()
@@ -42,6 +46,9 @@ private Q_SLOTS:
             switch (event.at(0).toLatin1()) {
             case 'a':
                 guard.arm(at);
+                break;
+            case 'f':
+                guard.focused(at);
                 break;
             case 'k': {
                 const bool asked = guard.keyActs(at);
