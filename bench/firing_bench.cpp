@@ -234,6 +234,7 @@ namespace {
 struct OffsetClock : Clock {
     int offsetSeconds = 0;
     QDateTime now() const override { return QDateTime::currentDateTime().addSecs(offsetSeconds); }
+    qint64 steadyMsecs() const override { return SystemClock().steadyMsecs(); }
 };
 
 // The real beeper, with the moment of the first beep noted.

@@ -1,12 +1,14 @@
 #include "Application.h"
 
 #include "SessionClient.h"
+#include "X11Window.h"
 
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +24,10 @@
 namespace {
 
 constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// How long a window manager is given to bring the main window to the front
+// before its refusal is taken as final.
+constexpr int ActivationWaitMsecs = 1000;
 
 // The handler only writes a byte into this pipe; the event loop reads it.
 int signalPipe[2] = {-1, -1};
@@ -89,6 +96,25 @@ void Application::restoreFromTaskbar()
         m_mainWindow->showNormal();
 }
 
+void Application::bringMainWindowToFront()
+{
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->raise();
+    if (!X11Window::activate(m_mainWindow->windowHandle()))
+        m_mainWindow->activateWindow();
+    m_awaitingActivation = true;
+    QTimer::singleShot(ActivationWaitMsecs, this, &Application::flagUrgentUnlessActive);
+}
+
+void Application::flagUrgentUnlessActive()
+{
+    if (!m_mainWindow || !m_awaitingActivation || m_flaggedUrgent || focusWindow())
+        return;
+    m_flaggedUrgent = true;
+    X11Window::setUrgent(m_mainWindow->windowHandle(), true);
+}
+
 void Application::setSessionRestart(std::function<QStringList()> restartArguments)
 {
     auto* session = new SessionClient(std::move(restartArguments));
@@ -108,7 +134,11 @@ int Application::execBox(QDialog& box)
         QWidget* const owner = boxOwner();
         box.winId();  // the owner is told to the window manager when the box is mapped
         box.windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
-        if (!owner)
+        // Some taskbars (icewm's) list a box beside its owner; one that belongs
+        // to no window keeps its entry, the only way back to it.
+        if (owner)
+            X11Window::skipTaskbar(box.windowHandle());
+        else
             m_unownedBoxes.append(&box);
         result = box.exec();
         m_unownedBoxes.removeAll(&box);
@@ -138,6 +168,8 @@ void Application::setMainWindow(QWidget* window)
     m_isTaskbarOnly = {};
     placeMainWindow();
     window->installEventFilter(this);
+    connect(new X11Window::IconicWatch(window), &X11Window::IconicWatch::iconic, this,
+            [this] { m_minimizeUnconfirmed = false; });
 }
 
 void Application::endOnTerminationSignals()
@@ -213,12 +245,14 @@ void Application::showMessage(const QString& text)
     execBox(box);
 }
 
-void Application::showError(const QString& text)
+void Application::showError(const QString& text, const std::function<void(QDialog&)>& beforeShowing)
 {
     QMessageBox box(QMessageBox::Critical, m_title, text, QMessageBox::Ok);
     if (m_boxPalette)
         box.setPalette(*m_boxPalette);
     box.setTextFormat(Qt::PlainText);
+    if (beforeShowing)
+        beforeShowing(box);
     execBox(box);
 }
 
@@ -242,10 +276,21 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
             Q_EMIT mainWindowClosing();
         } else if (event->type() == QEvent::Show) {
             Q_EMIT mainWindowShown();
+        } else if (event->type() == QEvent::WindowActivate) {
+            m_awaitingActivation = false;
+            if (std::exchange(m_flaggedUrgent, false))
+                X11Window::setUrgent(m_mainWindow->windowHandle(), false);
         } else if (event->type() == QEvent::WindowStateChange) {
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
             const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
             const bool minimized = m_mainWindow->windowState() & Qt::WindowMinimized;
+            // The program's own minimise waits for the window manager's word;
+            // its own restore takes it back.
+            if (!event->spontaneous())
+                m_minimizeUnconfirmed = minimized;
+            // Mapped as a normal window before the window manager minimises it (mutter).
+            else if (!minimized && m_minimizeUnconfirmed)
+                return QApplication::eventFilter(watched, event);
             if (minimized && !wasMinimized && !m_minimizedToTaskbar && m_isTaskbarOnly && m_isTaskbarOnly())
                 showTitleInTaskbar();
             const bool restored = wasMinimized && !minimized;

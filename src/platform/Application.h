@@ -74,10 +74,17 @@ public:
     // Brings the program back from its taskbar entry, as clicking the entry
     // does, and runs the restore handler. Nothing happens unless it is minimised.
     void restoreFromTaskbar();
+    // Brings the main window to the front with the keyboard focus, also when
+    // the user has just been typing or clicking in another program and the
+    // program itself has seen no event for a long while. Where the window
+    // manager still refuses, the taskbar entry is flagged urgent until the
+    // window is active.
+    void bringMainWindowToFront();
 
     // Shows a box of the program modally and returns its result. Shown while
-    // the main window is on screen, the box belongs to it (is its transient),
-    // so the main window, which may come to stay on top, never covers it.
+    // the main window is on screen, the box belongs to it (is its transient,
+    // with no taskbar entry of its own), so the main window, which may come
+    // to stay on top, never covers it.
     // Shown while the main window is away, it belongs to none: some window
     // managers hide the boxes of a minimised window.
     int execBox(QDialog& box);
@@ -94,8 +101,9 @@ public:
     // A modal box with one OK button, titled with the application title.
     void showMessage(const QString& text);
 
-    // The general error box, for an error the program goes on after.
-    void showError(const QString& text);
+    // The general error box, for an error the program goes on after;
+    // `beforeShowing` may prepare the box.
+    void showError(const QString& text, const std::function<void(QDialog&)>& beforeShowing = {});
 
     // The windows' own look, for the boxes above; without it they take the desktop's.
     void setBoxPalette(const QPalette& palette) { m_boxPalette = palette; }
@@ -117,11 +125,18 @@ private:
     void showTitleInTaskbar();
     void placeMainWindow();
     QWidget* boxOwner() const;
+    void flagUrgentUnlessActive();
 
     QString m_title;
     QTime m_startTime;
     QPointer<QWidget> m_mainWindow;
     bool m_minimizedToTaskbar = false;
+    // Minimised by the program, and not yet shown minimised by the window
+    // manager: a window manager may map a window that starts minimised as
+    // a normal one first, which is not the user restoring it.
+    bool m_minimizeUnconfirmed = false;
+    bool m_awaitingActivation = false;  // asked for, and not yet given
+    bool m_flaggedUrgent = false;
     std::function<bool()> m_isTaskbarOnly;
     QList<QPointer<QDialog>> m_unownedBoxes;  // in execBox(), shown while the main window was away
     QList<QPointer<QDialog>> m_adoptedBoxes;  // hidden by adoptOpenBoxes(), for execBox() to show again

@@ -8,6 +8,10 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 namespace {
@@ -24,6 +28,38 @@ bool sessionBusExists()
         return true;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QLatin1String("/bus"));
+}
+
+const QString IconName = QStringLiteral("io.github.tapbell.Tapbell");
+
+// The icon by its name when it is installed where the notification service
+// looks (the hicolor theme); a copy of the program run from its own folder
+// has none there, and gives its own window icon as a file instead.
+QString notificationIcon()
+{
+    static const QString icon = [] {
+        const QStringList themes =
+            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons/hicolor"),
+                                      QStandardPaths::LocateDirectory);
+        for (const QString& theme : themes) {
+            for (const QString& size : QDir(theme).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                for (const char* suffix : {".png", ".svg"}) {
+                    if (QFileInfo::exists(theme + u'/' + size + QStringLiteral("/apps/") + IconName + QLatin1String(suffix)))
+                        return IconName;
+                }
+            }
+        }
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (folder.isEmpty())
+            folder = QDir::tempPath();
+        QSaveFile file(folder + QStringLiteral("/tapbell-icon.png"));
+        const QIcon windowIcon = QGuiApplication::windowIcon();
+        if (windowIcon.isNull() || !file.open(QIODevice::WriteOnly) || !windowIcon.pixmap(QSize(64, 64)).save(&file, "PNG")
+            || !file.commit())
+            return IconName;
+        return file.fileName();
+    }();
+    return icon;
 }
 
 }  // namespace
@@ -72,7 +108,7 @@ void DesktopNotifier::notify(const QString& summary, const QString& body)
     QDBusMessage notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
                             {QStringLiteral("category"), QStringLiteral("x-tapbell.alarm")}};
-    notify << QStringLiteral("Tapbell") << m_id << QStringLiteral("io.github.tapbell.Tapbell") << summary << body
+    notify << QStringLiteral("Tapbell") << m_id << notificationIcon() << summary << body
            << QStringList{QStringLiteral("default"), QStringLiteral("表示")} << hints << qint32(0);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {

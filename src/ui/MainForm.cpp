@@ -14,6 +14,7 @@
 #include "FormAccessibility.h"
 #include "FormFonts.h"
 #include "InfoDialog.h"
+#include "InputGuard.h"
 #include "IntDialog.h"
 #include "IntervalWarning.h"
 #include "LightPalette.h"
@@ -283,8 +284,7 @@ void TMainForm::checkIntervalButton(int index)
 void TMainForm::ApplicationRestore()
 {
     showNormal();
-    raise();
-    activateWindow();
+    m_application.bringMainWindowToFront();
 }
 
 void TMainForm::FormClose()
@@ -404,6 +404,7 @@ void TMainForm::makeAlarmPanel()
     connect(m_alarmPanel, &AlarmPanel::acknowledged, this, &TMainForm::CloseSpeedButtonClick);
     connect(m_alarmPanel, &AlarmPanel::snoozeAsked, this, &TMainForm::MoreButtonClick);
     orderTabStops();
+    m_alarmGuard = new InputGuard(this, m_clock, InputGuard::Arming::ByCaller);
 }
 
 // Tab goes from the alarm's two buttons on to the settings strip and the
@@ -533,6 +534,7 @@ void TMainForm::fireAlarm()
     AlarmTimer.stop();
     makeAlarmPanel();
     m_alarmPanel->showFiring(m_alarm.planLabel());
+    m_alarmGuard->arm();
     hideControlsUnder(m_alarmPanel, true);
     m_alarmPanel->showActivity(state().AlarmActivity.toInt());
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
@@ -546,10 +548,8 @@ void TMainForm::fireAlarm()
         showNormal();
     // Read off the window thread: a decoration must never hold an alarm back.
     loadPictureFile();
-    if (!isActiveWindow()) {
-        raise();
-        activateWindow();
-    }
+    if (!isActiveWindow())
+        m_application.bringMainWindowToFront();
     m_alarmPanel->focusAcknowledge();
     m_application.adoptOpenBoxes();
     m_alarmComingUp = true;
@@ -558,7 +558,14 @@ void TMainForm::fireAlarm()
     m_alarmComingUp = false;
     AlarmNotifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), m_bannerMessage));
     for (const QString& report : std::exchange(m_heldReports, {}))
-        m_application.showError(report);
+        m_application.showError(report, [this](QDialog& box) { guardOnShowing(box); });
+}
+
+// A box that comes up by itself, under a user who may be typing or clicking
+// elsewhere, takes no key or press meant for what was there before.
+void TMainForm::guardOnShowing(QWidget& box)
+{
+    new InputGuard(&box, m_clock, InputGuard::Arming::OnEachShow);
 }
 
 // The voice of the activity whose button is down, found beside the program.
@@ -576,7 +583,7 @@ void TMainForm::reportAtAlarm(const QString& text)
     if (m_alarmComingUp)
         m_heldReports.append(text);
     else
-        m_application.showError(text);
+        m_application.showError(text, [this](QDialog& box) { guardOnShowing(box); });
 }
 
 // Tapbell.BMP beside the program replaces the photograph when it has been
@@ -591,8 +598,10 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
 {
     const int activity = state().AlarmActivity.toInt();
     m_ringer->startWarningBeeps();
-    if (!IntDlg)
+    if (!IntDlg) {
         IntDlg = std::make_unique<TIntDlg>();
+        guardOnShowing(*IntDlg);
+    }
     IntDlg->fill(OwnPicture(QStringLiteral("activity%1").arg(activity)),
                  WarningFirstLine(ActivityTable()[size_t(activity - 1)].label, Remaining), WarningSecondLine(Remaining));
     // A box still open from an earlier warning now shows this one.

@@ -15,6 +15,7 @@ class AlarmPanel;
 class Application;
 class Beeper;
 class Clock;
+class InputGuard;
 class Ringer;
 class SettingsStrip;
 class TInfoDlg;
@@ -82,12 +83,14 @@ private:
     void startAlarmSound();
     void reportAtAlarm(const QString& text);
     void loadPictureFile();
+    void guardOnShowing(QWidget& box);
 
     Ui::TMainForm ui;
     // Made when first uncovered: most starts never open it.
     SettingsStrip* m_settingsStrip = nullptr;
     // Made when an alarm is armed, ready for its firing.
     AlarmPanel* m_alarmPanel = nullptr;
+    InputGuard* m_alarmGuard = nullptr;  // made with the alarm panel, armed at each firing
     Ringer* m_ringer = nullptr;
     QString m_photoCaption;  // shown while the photograph is held
     QString m_bannerMessage;  // the command line's message, shown in the banner

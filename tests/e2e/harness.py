@@ -1,4 +1,5 @@
-"""Drives the real Tapbell binary on a private X desktop (Xvfb + icewm).
+"""Drives the real Tapbell binary on a private X desktop: Xvfb with icewm, or
+with another window manager (WINDOW_MANAGERS) on a session bus of its own.
 
 Everything here talks to X through the command-line tools installed by
 scripts/install-deps (xdotool, xprop, xwininfo, xclip, ImageMagick's import),
@@ -65,6 +66,42 @@ TaskBarShowNetStatus=0
 TaskBarShowMailboxStatus=0
 TaskBarShowCollapseButton=0
 """
+
+
+# The window managers a Desktop can run, by the name the tests use. Those of
+# the big desktops run on a session bus of their own, keep their settings in
+# memory or in the desktop's own folder, and draw without compositing where
+# they can (it costs CPU and shows nothing the tests look at).
+WINDOW_MANAGERS = {
+    "icewm": ["icewm"],
+    "mutter": ["mutter", "--x11", "--replace"],
+    "kwin": ["kwin_x11", "--replace"],
+    "xfwm4": ["xfwm4", "--replace", "--compositor=off"],
+    "openbox": ["openbox", "--replace"],
+    # GNOME on Wayland: a headless mutter with a virtual screen, and the
+    # program on its Xwayland, which mutter starts and chooses the display of.
+    "mutter-wayland": ["mutter", "--wayland", "--headless", "--virtual-monitor", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}",
+                       "--wayland-display", "wayland-tapbell"],
+}
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>{address}</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+# A window that comes up by itself (the alarm, a box it brings) takes no
+# click for this long after it appears: the click was aimed at what lay there
+# before. Keys act once the keyboard has been quiet for KEYS_HELD_BACK.
+CLICK_HELD_BACK = 1.0
+KEYS_HELD_BACK = 1.5
+# The window manager of DesktopTestCase, for running a test on each in turn.
+WINDOW_MANAGER = os.environ.get("TAPBELL_E2E_WM", "icewm")
 
 
 class HarnessError(AssertionError):
@@ -532,14 +569,21 @@ def _ping_loop(display_name, window, interval, timeout):
 
 
 class Desktop:
-    """A private X display with icewm, its taskbar and a tidy teardown."""
+    """A private X display with a window manager (icewm and its taskbar by
+    default), and a tidy teardown."""
 
-    def __init__(self, shots_dir=None, width=SCREEN_WIDTH, height=SCREEN_HEIGHT):
+    def __init__(self, shots_dir=None, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, wm="icewm", icewm_winoptions=""):
+        if wm not in WINDOW_MANAGERS:
+            raise HarnessError(f"no window manager {wm!r}; one of {sorted(WINDOW_MANAGERS)}")
         self.shots_dir = shots_dir
         self.width = width
         self.height = height
+        self.wm = wm
+        self.icewm_winoptions = icewm_winoptions  # icewm's per-program options, e.g. "tapbell.doNotFocus: 1"
         self.display = None
         self.tmp = None
+        self.session_bus = None  # the address of the bus started for the window manager
+        self.xauthority = None   # Xwayland's, which mutter writes
         self._xvfb = None
         self._wm = None
         self._processes = []
@@ -556,8 +600,16 @@ class Desktop:
     def start(self, timeout=DEFAULT_TIMEOUT):
         self.tmp = tempfile.mkdtemp(prefix="tapbell-e2e-")
         try:
+            if self.wm == "mutter-wayland":
+                self._start_session_bus(timeout)
+                self._start_wayland_compositor(timeout)
+                return
             self._start_xvfb(timeout)
-            self._start_icewm(timeout)
+            if self.wm == "icewm":
+                self._start_icewm(timeout)
+            else:
+                self._start_session_bus(timeout)
+                self._start_window_manager(timeout)
         except BaseException:
             self.stop()
             raise
@@ -595,6 +647,8 @@ class Desktop:
         os.makedirs(config)
         with open(os.path.join(config, "preferences"), "w", encoding="utf-8") as prefs:
             prefs.write(ICEWM_PREFERENCES)
+        with open(os.path.join(config, "winoptions"), "w", encoding="utf-8") as options:
+            options.write(self.icewm_winoptions)
         env = self.env()
         env["ICEWM_PRIVCFG"] = config
         self._wm = self._spawn(["icewm"], log="icewm.log", env=env)
@@ -609,6 +663,44 @@ class Desktop:
             area = self.workarea()
             return area is not None and area.height < self.height
         wait_until(ready, timeout, what="icewm and its taskbar")
+
+    def _start_session_bus(self, timeout):
+        # A bus that starts no service on demand: KWin asks for its global
+        # shortcut service, which aborts without a whole Plasma session, and
+        # then waits for the bus to give up.
+        socket = os.path.join(self.tmp, "session-bus")
+        config = os.path.join(self.tmp, "session-bus.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(SESSION_BUS_CONFIG.format(address=f"unix:path={socket}"))
+        self._spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"],
+                    log="session-bus.log", env=os.environ.copy())
+        wait_until(lambda: os.path.exists(socket), timeout, what="the session bus")
+        self.session_bus = f"unix:path={socket}"
+
+    def _start_window_manager(self, timeout):
+        env = self.env({"KWIN_COMPOSE": "N"})
+        self._wm = self._spawn(WINDOW_MANAGERS[self.wm], log="wm.log", env=env)
+
+        def ready():
+            if self._wm.poll() is not None:
+                raise HarnessError(f"{self.wm} exited:\n" + self._log("wm.log"))
+            return "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")
+        # The big window managers take seconds to start on a loaded machine.
+        wait_until(ready, max(timeout, 30), interval=0.1, what=self.wm)
+        time.sleep(0.5)  # the rest of its start, after it has claimed the screen
+
+    def _start_wayland_compositor(self, timeout):
+        self._wm = self._spawn(WINDOW_MANAGERS[self.wm], log="wm.log", env=self.env())
+
+        def xwayland():
+            if self._wm.poll() is not None:
+                raise HarnessError(f"{self.wm} exited:\n" + self._log("wm.log"))
+            display = re.search(r"Using public X11 display (:\d+)", self._log("wm.log"))
+            auth = [name for name in os.listdir(self._runtime_dir()) if name.startswith(".mutter-Xwaylandauth.")]
+            return display and auth and (display.group(1), os.path.join(self._runtime_dir(), auth[0]))
+        self.display, self.xauthority = wait_until(xwayland, max(timeout, 30), interval=0.1, what="Xwayland")
+        wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), max(timeout, 30),
+                   interval=0.1, what=f"{self.wm}'s window manager on Xwayland")
 
     def stop(self):
         """Ends every process started here (tapbell runs first, X last)."""
@@ -662,6 +754,17 @@ class Desktop:
             env.pop(name, None)
         env.update({"DISPLAY": self.display, "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8",
                     "XDG_RUNTIME_DIR": self._runtime_dir(), "SDL_AUDIODRIVER": "dummy"})
+        if self.display is None:
+            del env["DISPLAY"]
+        if self.xauthority:
+            env["XAUTHORITY"] = self.xauthority
+        if self.session_bus:
+            # The window manager's settings stay in memory and its files here,
+            # away from the user's own.
+            env.update({"DBUS_SESSION_BUS_ADDRESS": self.session_bus, "GSETTINGS_BACKEND": "memory",
+                        "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+                        "XDG_CACHE_HOME": os.path.join(self.tmp, "cache"),
+                        "XDG_DATA_HOME": os.path.join(self.tmp, "data")})
         env.update(extra or {})
         return env
 
@@ -711,6 +814,34 @@ class Desktop:
         log = os.path.basename(directory) + ".log"
         process = self._spawn([*wrapper, target, *args], log=log, env=self.env(extra), cwd=directory)
         return Tapbell(self, process, directory, os.path.join(self.tmp, log), capture)
+
+    def start_cover(self, timeout=DEFAULT_TIMEOUT):
+        """Starts a GTK text window (cover_window.py) over most of the screen,
+        clicks into it, and returns its window id once it has the focus."""
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cover_window.py")
+        process = self._spawn(["/usr/bin/python3", script], log="cover.log",
+                              env=self.env({"GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"}))
+
+        def shown():
+            if process.poll() is not None:
+                raise HarnessError("the cover window exited:\n" + self._log("cover.log"))
+            windows = self.windows(process.pid)
+            return windows and self.wm_state(windows[0]) == "Normal" and windows[0]
+        cover = wait_until(shown, timeout, what="the cover window")
+        self.click(cover, 300, 200)
+        wait_until(lambda: self.active_window() == cover, timeout, what="the cover window to take the focus")
+        return cover
+
+    def type_text(self, text, delay_ms=120):
+        """Types text through XTEST into whatever has the focus, as a user
+        types: a key every delay_ms; each newline as Return."""
+        for i, line in enumerate(text.split("\n")):
+            if i:
+                self.run(["xdotool", "key", "Return"])
+                time.sleep(delay_ms / 1000)
+            if line:
+                self.run(["xdotool", "type", "--delay", str(delay_ms), line],
+                         timeout=TOOL_TIMEOUT + len(line) * delay_ms / 1000)
 
     def run(self, argv, timeout=TOOL_TIMEOUT, check=True, input=None):
         """Runs an X tool against this display and returns its stdout as text."""
@@ -847,6 +978,10 @@ class Desktop:
         """'Normal', 'Iconic' or 'Withdrawn' (ICCCM WM_STATE); None if not set."""
         match = re.search(r"window state:\s*(\w+)", self.xprop(window, "WM_STATE"))
         return match.group(1) if match else None
+
+    def urgent(self, window):
+        """Whether the window's urgency hint (WM_HINTS) is set."""
+        return "urgency hint bit is set" in self.xprop(window, "WM_HINTS")
 
     def net_wm_state(self, window):
         """The _NET_WM_STATE atoms without their prefix, e.g. {'MODAL', 'FOCUSED'}."""
@@ -987,7 +1122,10 @@ class Desktop:
         return self.grab(self.geometry(window))
 
     def screenshot(self, name, rect=None, path=None):
-        """Saves the screen (or rect of it) as a PNG in the shots directory; returns its path."""
+        """Saves the screen (or rect of it) as a PNG in the shots directory;
+        returns its path. None on Xwayland, whose root window has no picture."""
+        if self.wm == "mutter-wayland":
+            return None
         if path is None:
             if not self.shots_dir:
                 return None
@@ -1162,10 +1300,11 @@ class DesktopTestCase(unittest.TestCase):
     """One desktop per test class; every program a test launches ends with the test."""
 
     desktop = None
+    icewm_winoptions = ""  # see Desktop
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop(shots_dir=OPTIONS.shots_dir)
+        cls.desktop = Desktop(shots_dir=OPTIONS.shots_dir, wm=WINDOW_MANAGER, icewm_winoptions=cls.icewm_winoptions)
         cls.desktop.start()
         cls.addClassCleanup(cls.desktop.stop)
 
@@ -1184,7 +1323,8 @@ class DesktopTestCase(unittest.TestCase):
     def shot(self, label, rect=None):
         """Keeps a screenshot named after the test, for looking at after a failure."""
         self._shots += 1
-        return self.desktop.screenshot(f"{self._testMethodName}-{self._shots:02d}-{label}", rect)
+        wm = "" if self.desktop.wm == "icewm" else f"-{self.desktop.wm}"
+        return self.desktop.screenshot(f"{self._testMethodName}{wm}-{self._shots:02d}-{label}", rect)
 
 
 if __name__ == "__main__" and sys.argv[1:2] == ["ping"]:

@@ -5,6 +5,11 @@ panel covers (a Space there would press the hidden スタート and put the alar
 away), and Return or Space on わかったよ ends the program. Where the focus is
 is read over AT-SPI, as a screen reader reads it.
 
+Keys act only once the keyboard has been quiet for a moment since the alarm
+came up: a user typing into another program when the alarm takes the focus
+goes on typing into it, and the alarm rings on. That case runs on each window
+manager of harness.WINDOW_MANAGERS (TAPBELL_E2E_WM names it).
+
 Run: /usr/bin/python3 tests/e2e/test_alarm_keys.py --binary build/tapbell --shots build/e2e-shots
 (it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
 """
@@ -15,6 +20,7 @@ import unittest
 import harness
 
 INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
+BEEPING_INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=30\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 OK = "わかったよ"
 MORE = "もう少し待って"
 
@@ -32,7 +38,7 @@ class AlarmKeysTest(harness.DesktopTestCase):
                 raise harness.HarnessError(f"tapbell ended with {run.process.returncode}:\n{run.output()}")
             return d.wm_state(main) == "Normal" and d.active_window() == main
         harness.wait_until(fired, 15, what="the alarm to come up active")
-        time.sleep(0.3)
+        time.sleep(harness.KEYS_HELD_BACK + 0.3)
         return run, main, harness.AccessibleApp(run.pid)
 
     @staticmethod
@@ -64,6 +70,32 @@ class AlarmKeysTest(harness.DesktopTestCase):
                 self.shot(f"focus-on-ok-before-{key}", d.frame_geometry(main))
                 d.key(key)
                 self.assertEqual(run.wait_exit(), 0, run.output())
+
+    def test_typing_across_the_minute_leaves_the_alarm_ringing(self):
+        """Letters, blanks and Returns typed into another program from 4 s
+        before the minute to well after it: the alarm takes the focus midway,
+        and 2 s after the typing stops it still rings; one Return then ends it."""
+        d = self.desktop
+        launched = time.monotonic()
+        run = self.launch(ini=BEEPING_INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:52",
+                          capture_audio=True)
+        main = harness.wait_until(lambda: d.managed_windows(run.pid), what="the taskbar entry")[0]
+        d.start_cover()
+        time.sleep(max(0.0, launched + 4 - time.monotonic()))
+        d.type_text("Dear all,\nthe meeting moves to room 4 at half past ten.\nPlease bring the notes of last week ",
+                    delay_ms=150)
+        stopped = time.monotonic()
+        self.assertGreater(stopped - launched, 8 + 2, "the typing did not go on past the minute")
+        self.assertTrue(run.alive(), f"the typing ended the alarm ({run.process.returncode})")
+        self.assertEqual(d.active_window(), main, "the alarm did not take the focus")
+        beeps = len(run.bursts())
+        time.sleep(2)
+        self.assertTrue(run.alive(), f"the typing ended the alarm ({run.process.returncode})")
+        self.assertEqual(d.wm_state(main), "Normal")
+        self.assertGreater(len(run.bursts()), beeps, "the alarm no longer rings")
+        self.shot("ringing-after-the-typing", d.frame_geometry(main))
+        d.key("Return")
+        self.assertEqual(run.wait_exit(), 0, run.output())
 
 
 if __name__ == "__main__":

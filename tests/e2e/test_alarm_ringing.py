@@ -107,6 +107,7 @@ class AlarmRingingTest(harness.DesktopTestCase):
         # minute can only be seen later than `after`.
         self.assertGreaterEqual(elapsed, after, "fired before the minute")
         self.assertLessEqual(elapsed, after + FIRING_GRACE, "fired late")
+        time.sleep(harness.CLICK_HELD_BACK)  # before the tests click it
         return elapsed
 
     def assert_beeps_a_second_apart(self, starts, count):

@@ -45,7 +45,7 @@ class BoxesTest(harness.DesktopTestCase):
         harness.wait_until(lambda: main in run.windows() and d.title(main) == "Tapbell", 10,
                            what="the alarm to fire")
         harness.wait_until(lambda: "ABOVE" in d.net_wm_state(main), what="the alarm window to stay on top")
-        time.sleep(0.3)
+        time.sleep(1.2)  # a click sooner is taken for one aimed at what lay there before
         return run, main
 
     def open_box(self, run, main, spot, what):
@@ -55,6 +55,10 @@ class BoxesTest(harness.DesktopTestCase):
         self.assertEqual(len(box), 1, f"one box: {box}")
         box = box[0]
         harness.wait_until(lambda: d.active_window() == box, what=f"{what} to take the focus")
+        # It belongs to the main window: icewm, which lists a window's boxes
+        # in its taskbar by default, lists this one nowhere.
+        time.sleep(0.2)
+        self.assertEqual(len(d.taskbar_entries()), 1, f"{what} has a taskbar entry of its own")
         return box
 
     def assert_box_closes(self, run, main, box, close):

@@ -129,6 +129,24 @@ class CommandLineTest(harness.DesktopTestCase):
         self.shot("fired", d.frame_geometry(main))
         self.assertGreater(d.grab_window(main).count(harness.is_strong_red, HEADLINE), 1500, "the red 時間ですよ～")
 
+    def test_started_alarm_stays_minimised_on_any_window_manager(self):
+        """Whatever the window manager does while it first maps a window that
+        starts minimised (mutter maps it normal, then minimises it), the alarm
+        started from the command line is still minimised 2 s after the start,
+        its entry reading the alarm; three starts, the last in window mode."""
+        d = self.desktop
+        for attempt, taskbar_only in enumerate((True, True, False)):
+            with self.subTest(attempt=attempt, taskbar_only=taskbar_only):
+                launched = time.monotonic()
+                run = self.start(["0730c", "電話"], taskbar_only=taskbar_only)
+                main = harness.wait_until(lambda: d.managed_windows(run.pid), what="the taskbar entry")[0]
+                time.sleep(max(0.0, launched + 2 - time.monotonic()))
+                self.assertEqual(d.wm_state(main), "Iconic")
+                self.assertEqual(d.title(main), "電話 07:30")
+                self.assertNotEqual(d.active_window(), main)
+                self.assertTrue(run.alive())
+                run.stop()
+
     def test_clock_time_already_past_ends_at_once_without_a_window(self):
         d = self.desktop
         watch = d.watch_maps()

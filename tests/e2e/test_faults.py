@@ -261,6 +261,7 @@ class FaultTestCase(harness.DesktopTestCase):
                            what="the alarm window" + (" with its headline" if drawn else ""))
         late = time.monotonic() - due
         self.shot("alarm", d.frame_geometry(main))
+        time.sleep(harness.CLICK_HELD_BACK)  # before the tests click it
         return late
 
     def answer_the_alarm(self, run, main):
@@ -297,6 +298,7 @@ class FaultTestCase(harness.DesktopTestCase):
             frame = d.frame_geometry(below)
             d.move(box, 20, frame.bottom + 10)
             harness.wait_until(lambda: d.geometry(box).y > frame.bottom, what="the box to move")
+        time.sleep(harness.CLICK_HELD_BACK)  # a box the alarm brings takes no click at once
         d.click(box, 120, 18, repeat=3)
         return harness.wait_until(lambda: d.selection("primary"), what="the message's first line").strip()
 

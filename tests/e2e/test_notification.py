@@ -8,6 +8,7 @@ Run: /usr/bin/python3 tests/e2e/test_notification.py --binary build/tapbell --sh
 
 import json
 import os
+import re
 import signal
 import subprocess
 import time
@@ -77,6 +78,11 @@ class NotificationTest(NotificationDesktop):
         self.assertIn('string "時間ですよ～"', traffic)
         # The banner's message of the command line under the alarm.
         self.assertIn('string "電話 07:30\n会議室へ"', traffic)
+        # Run from a folder of its own, the program has no icon in the desktop's
+        # theme: the notification carries its own picture as a file.
+        icon = re.search(r'member=Notify\n\s*string "Tapbell"\n\s*uint32 \d+\n\s*string "([^"]*)"', traffic).group(1)
+        self.assertTrue(os.path.isabs(icon), f"the notification's icon is {icon!r}, not a file")
+        self.assertEqual(self.picture(icon), self.picture(os.path.join(harness.REPO_ROOT, "resources", "icon.bmp")))
 
         # Clicked, the notification brings the window back.
         d.minimise(main)
@@ -84,10 +90,18 @@ class NotificationTest(NotificationDesktop):
         self.dunstctl("action", "0")
         d.wait_state(main, "Normal")
 
+        time.sleep(harness.CLICK_HELD_BACK)
         d.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(), 0)
         self.assertIn("member=CloseNotification", self.bus_traffic())
         harness.wait_until(lambda: self.dunstctl("count", "displayed") == "0", what="the notification to go")
+
+    @staticmethod
+    def picture(path):
+        ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                             timeout=harness.TOOL_TIMEOUT).stdout
+        image = harness.Image(ppm)
+        return image.width, image.height, list(image.pixels())
 
     def test_no_session_bus_means_no_notice_and_no_delay(self):
         d = self.desktop
@@ -95,6 +109,7 @@ class NotificationTest(NotificationDesktop):
                           env={"DBUS_SESSION_BUS_ADDRESS": "", "XDG_RUNTIME_DIR": d.tmp})
         main = self.taskbar_entry(run)
         harness.wait_until(lambda: d.wm_state(main) == "Normal", 15, what="the alarm to fire")
+        time.sleep(harness.CLICK_HELD_BACK)
         d.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(), 0)
         self.assertNotIn("dbus", run.output().lower())

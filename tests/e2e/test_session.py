@@ -92,6 +92,7 @@ class SessionRestoreTest(harness.DesktopTestCase):
                            and d.grab_window(main).count(harness.is_strong_red, HEADLINE) > 1500,
                            20, what="the restarted alarm to fire at 07:30")
         self.shot("fired-after-restart", d.frame_geometry(main))
+        time.sleep(harness.CLICK_HELD_BACK)
         d.click(main, *OK_BUTTON_CENTRE)
         self.assertEqual(again.wait_exit(5), 0, again.output())
 

@@ -30,6 +30,8 @@ struct FakeClock : Clock {
     QDate date{2026, 12, 15};
     QTime time{12, 0};
     QDateTime now() const override { return QDateTime(date, time); }
+    // Runs with the local time, which the tests set forward only.
+    qint64 steadyMsecs() const override { return now().toMSecsSinceEpoch(); }
     // On to the next `to` of the day, tomorrow's when it has passed today, as a clock goes.
     void advanceTo(QTime to)
     {
@@ -86,10 +88,13 @@ struct SeenBox {
 };
 
 // Notes what the next message box shows, then clicks the button whose text
-// is `answer` (or presses Escape when `answer` is "Escape").
-inline void answerNextBox(SeenBox& seen, const QString& answer, const QWidget* mainWindow = nullptr)
+// is `answer` (or presses Escape when `answer` is "Escape"). With `clock`,
+// the box is read for two seconds first: a box that comes up by itself
+// takes no key or click sooner.
+inline void answerNextBox(SeenBox& seen, const QString& answer, const QWidget* mainWindow = nullptr,
+                          FakeClock* clock = nullptr)
 {
-    whenNextBoxOpens([&seen, answer, mainWindow](QDialog* dialog) {
+    whenNextBoxOpens([&seen, answer, mainWindow, clock](QDialog* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         if (!box)
             return;
@@ -106,6 +111,8 @@ inline void answerNextBox(SeenBox& seen, const QString& answer, const QWidget* m
             seen.buttons << button->text();
         if (box->defaultButton())
             seen.defaultButton = box->defaultButton()->text();
+        if (clock)
+            clock->time = clock->time.addSecs(2);
         if (answer == QLatin1String("Escape")) {
             QTest::keyClick(box, Qt::Key_Escape);
             return;
@@ -221,6 +228,10 @@ protected:
     }
 
     void click(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+
+    // What came up by itself takes input only after a moment (a key or
+    // click sooner was meant for what lay there before): the user looks first.
+    void lookAtIt() { m_clock.time = m_clock.time.addSecs(2); }
 
     // The settings strip is made when it is first uncovered.
     void openSettingsStrip() { control<QAbstractButton>(QStringLiteral("SetUpSpeedButton"))->click(); }

@@ -408,6 +408,12 @@ private Q_SLOTS:
         tickAt(QTime(7, 30));
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+        // Keys at once were meant for something else: nothing moves.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+        QVERIFY(m_form->isVisible());
+        lookAtIt();
 
         const QRect panel = control(QStringLiteral("AlarmPanel"))->geometry();
         QStringList reached;
@@ -433,8 +439,46 @@ private Q_SLOTS:
         tickAt(QTime(7, 33));
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
         QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+        lookAtIt();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QVERIFY(!m_form->isVisible());
+    }
+
+    // A click in the first second after the firing was aimed at what lay
+    // there before, and does nothing; one after it answers the alarm.
+    void clickAtOnceOnTheAlarmIsHeldBack()
+    {
+        createShownForm("[TAPBELL]\nTONLY=1\n");
+        startPhoneCallAtHalfPastSeven();
+        tickAt(QTime(7, 30));
+        click(QStringLiteral("MoreButton"));
+        QVERIFY(!minimized() && !state().AlarmArmed);
+        m_clock.time = m_clock.time.addMSecs(999);
+        click(QStringLiteral("OkButton"));
+        QVERIFY(m_form->isVisible());
+        m_clock.time = m_clock.time.addMSecs(1);
+        click(QStringLiteral("OkButton"));
+        QVERIFY(!m_form->isVisible());
+    }
+
+    // The warning box comes up by itself too: は～い takes no click or key
+    // at first, and does once the user has looked.
+    void warningBoxHoldsInputBackAtFirst()
+    {
+        createShownForm("[TAPBELL]\nALING=1\n");
+        startPhoneCallAtHalfPastSeven();
+        bool heldBack = false;
+        whenNextBoxOpens([this, &heldBack](QDialog* box) {
+            auto* ok = box->findChild<QPushButton*>(QStringLiteral("OkButton"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QTest::keyClick(ok, Qt::Key_Return);
+            heldBack = box->isVisible();
+            lookAtIt();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        tickAt(QTime(6, 59, 59, 3));  // half an hour left
+        QVERIFY(heldBack);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void snoozeRearmsFromTheTimeThatRang()
@@ -486,6 +530,7 @@ private Q_SLOTS:
         auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
         QVERIFY(player->isOpening());
 
+        lookAtIt();
         click(QStringLiteral("MoreButton"));
         QVERIFY(minimized());
         output.listen();
@@ -524,7 +569,7 @@ private Q_SLOTS:
             QTRY_VERIFY(atStart.opened);
             QVERIFY2(atStart.text.contains(QStringLiteral("no-such-driver")), qPrintable(atStart.text));
             QVERIFY(atStart.text.contains(QStringLiteral("画面に表示するだけ")));
-            answerNextBox(atAlarm, QStringLiteral("Escape"), m_form.get());
+            answerNextBox(atAlarm, QStringLiteral("Escape"), m_form.get(), &m_clock);
         }
         QTest::qWait(300);
         QVERIFY(!QApplication::activeModalWidget());
@@ -547,6 +592,7 @@ private Q_SLOTS:
         startPhoneCallAtHalfPastSeven();
         tickAt(QTime(7, 30));
         QVERIFY(beepTimer()->isActive());
+        lookAtIt();
         click(QStringLiteral("MoreButton"));
         QVERIFY(!beepTimer()->isActive());
         QCOMPARE(m_beeper.cancels, 1);  // a beep waiting for the output will not sound
@@ -573,8 +619,11 @@ private Q_SLOTS:
             tickAt(now);
             if (wasRunning && !m_alarmTimer.isActive()) {
                 firings << now.toString(QStringLiteral("hh:mm:ss"));
-                if (control(QStringLiteral("MoreButton"))->isEnabled())
+                if (control(QStringLiteral("MoreButton"))->isEnabled()) {
+                    second += 2;  // the user looks first
+                    m_clock.advanceTo(QTime(5, 10, 0, 3).addSecs(second));
                     click(QStringLiteral("MoreButton"));
+                }
             }
         }
         QCOMPARE(warnings, (QStringList{"02:30", "02:00", "01:30", "01:00", "00:30"}));
@@ -600,8 +649,11 @@ private Q_SLOTS:
             ++ticks;
             if (!m_alarmTimer.isActive()) {
                 firings << now.toString(QStringLiteral("hh:mm:ss.zzz"));
-                if (control(QStringLiteral("MoreButton"))->isEnabled())
+                if (control(QStringLiteral("MoreButton"))->isEnabled()) {
+                    now = now.addSecs(2);  // the user looks first
+                    m_clock.advanceTo(now);
                     click(QStringLiteral("MoreButton"));
+                }
             }
         }
         QCOMPARE(warnings, (QStringList{"02:30", "02:00", "01:30", "01:00", "00:30"}));

@@ -93,6 +93,7 @@ private Q_SLOTS:
             m_clock.advanceTo(QTime(7, 30));
             m_alarmTimer.tick();
             QVERIFY(control("AlarmPanel")->isVisibleTo(m_form.get()));
+            lookAtIt();
             click(QStringLiteral("MoreButton"));
             QVERIFY(!control("MoreButton")->isEnabled());
         }
