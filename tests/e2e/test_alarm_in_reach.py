@@ -163,6 +163,16 @@ class AlarmInReachTest(harness.DesktopTestCase):
         minimised again: the program has seen no event of its own since."""
         d = self.desktop
         run, main = self.start_alarm(clock=clock, minimised=False)
+        # However the window manager first maps it (mutter: normal, then
+        # minimised), it has settled before the user restores it.
+        seen = {"state": None, "since": time.monotonic()}
+
+        def settled():
+            state = d.wm_state(main)
+            if state != seen["state"]:
+                seen.update(state=state, since=time.monotonic())
+            return state is not None and time.monotonic() - seen["since"] >= 0.5
+        harness.wait_until(settled, what="the window's first state to settle")
         d.restore(main)
         time.sleep(0.3)
         d.minimise(main)
