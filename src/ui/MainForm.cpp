@@ -5,6 +5,7 @@
 #include "AlarmClock.h"
 #include "AlarmSound.h"
 #include "AlarmTexts.h"
+#include "Announcer.h"
 #include "Application.h"
 #include "Beeper.h"
 #include "ClickNotifier.h"
@@ -19,12 +20,14 @@
 #include "MsgForm.h"
 #include "OwnPictures.h"
 #include "FormAccessibility.h"
+#include "PickerRowKeys.h"
 #include "PressNotifier.h"
 #include "QuestionBox.h"
 #include "ProgramFiles.h"
 #include "PictureFile.h"
 #include "Ticker.h"
 #include "Settings.h"
+#include "SpokenTexts.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -248,6 +251,13 @@ void TMainForm::connectHandlers()
     connect(ui.Int1RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int1RadioButtonClick(); });
     connect(ui.Int2RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int2RadioButtonClick(); });
     connect(ui.Int3RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int3RadioButtonClick(); });
+
+    // Keyboard alone: each row of pickers is one stop of the Tab chain.
+    new PickerRowKeys({m_hourButtons.begin(), m_hourButtons.end()}, this);
+    new PickerRowKeys({m_minuteButtons.begin(), m_minuteButtons.end()}, this);
+    new PickerRowKeys({m_activityButtons.begin(), m_activityButtons.end()}, this);
+    orderTabStops();
+    m_announcer = new Announcer(this);
 }
 
 void TMainForm::FormCreate()
@@ -338,6 +348,7 @@ void TMainForm::makeSettingsStrip()
     connect(stripUi.WaveEdit, &QLineEdit::textChanged, this, &TMainForm::WaveEditChange);
     connect(stripUi.MidiEdit, &QLineEdit::textChanged, this, &TMainForm::MidiEditChange);
     showSettingsInStrip();
+    DescribeByCurrentItem(stripUi.WaitComboBox);
     orderTabStops();
 }
 
@@ -434,6 +445,7 @@ void TMainForm::showPickedTime(QTime now)
     ui.ClearSpeedButton->setEnabled(true);
     enableStartWhenComplete();
     scheduleNextTick();  // a time picked while armed may be due now
+    m_announcer->say(PlanSpeech(ui.PlanTimePanel1->text()));
 }
 
 void TMainForm::enableStartWhenComplete()
@@ -456,6 +468,7 @@ void TMainForm::UpdatePlanColor(QTime now)
 void TMainForm::StartButtonClick()
 {
     const QString alarmText = m_alarm.alarmText();
+    m_announcer->say(ArmedSpeech(alarmText));
     if (state().TaskbarOnly) {
         m_application.setTitle(alarmText);
         m_application.ShowMainWindowAtStart = false;
@@ -523,16 +536,23 @@ void TMainForm::makeAlarmPanel()
     orderTabStops();
 }
 
-// Tab goes from the alarm's two buttons on to the settings strip and the
-// interval buttons, whichever of the parts made when first needed exist.
+// Tab goes from the pickers and the command buttons (all hidden under the
+// alarm panel once it shows) to the alarm's two buttons, on to the settings
+// strip and the interval buttons, whichever of the parts made when first
+// needed exist.
 void TMainForm::orderTabStops()
 {
     QList<QWidget*> order;
+    order << QList<QWidget*>(m_hourButtons.begin(), m_hourButtons.end())
+          << QList<QWidget*>(m_minuteButtons.begin(), m_minuteButtons.end())
+          << QList<QWidget*>(m_activityButtons.begin(), m_activityButtons.end());
+    order << ui.StartButton << ui.ClearSpeedButton << ui.SetUpSpeedButton << ui.CloseSpeedButton;
     if (AlarmPanel)
         order << alarmUi.OkButton << alarmUi.MoreButton;
     if (SettingsStrip)
         order << stripUi.BeepTrackBar << stripUi.WaitComboBox << stripUi.SoundComboBox << stripUi.DispCheckBox
-              << stripUi.WaveEdit << stripUi.MidiEdit << stripUi.AlingComboBox;
+              << stripUi.WaveSpeedButton << stripUi.WaveEdit << stripUi.MidiSpeedButton << stripUi.MidiEdit
+              << stripUi.AlingComboBox << stripUi.RegSpeedButton << stripUi.CansSpeedButton;
     order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -623,6 +643,8 @@ void TMainForm::saveSettingsOrSayItFailed()
         QDir().mkpath(m_folders.constFirst());
     if (!m_alarm.saveSettings())
         m_application.showMessage(SaveFailedMessage);
+    else
+        m_announcer->say(SavedSpeech());
 }
 
 void TMainForm::SoundComboBoxChange()
@@ -858,6 +880,10 @@ void TMainForm::fireAlarm()
     AlarmPanel->show();
     hideControlsUnder(AlarmPanel, true);
     alarmUi.DoImage->setPixmap(activityPicture(state().AlarmActivity));
+    // Read before the focused button, as the panel's name.
+    alarmUi.DoImage->setAccessibleDescription(activityLabel(state().AlarmActivity));
+    AlarmPanel->setAccessibleName(AlarmPanelSpeech(alarmUi.AlarmLabel->text(), alarmUi.TimePanel->text(),
+                                                   activityLabel(state().AlarmActivity)));
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, true);
@@ -944,6 +970,7 @@ void TMainForm::MoreButtonClick()
     showSnoozedTime(alarmUi.TimePanel);
     alarmUi.MoreButton->setEnabled(m_alarm.canSnooze());
     AlarmTimer.start();
+    m_announcer->say(SnoozedSpeech(state().AlarmHour, state().AlarmMinute));
 }
 
 void TMainForm::MarkImageClick()

@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+class Announcer;
 class Application;
 class Beeper;
 class Clock;
@@ -148,4 +149,5 @@ private:
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
     bool m_alarmComingUp = false;
     QStringList m_heldReports;  // what the alarm has to say once its sound has started
+    Announcer* m_announcer = nullptr;  // tells a screen reader what an action has done
 };
