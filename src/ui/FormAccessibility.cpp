@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -210,10 +211,16 @@ QAccessibleInterface* formAccessibleFactory(const QString& className, QObject* o
 
 }  // namespace
 
-void DescribeByCurrentItem(QComboBox* list)
+void ReadListsAloud(QWidget* parent)
 {
-    list->setAccessibleDescription(list->currentText());
-    QObject::connect(list, &QComboBox::currentTextChanged, list, &QWidget::setAccessibleDescription);
+    for (QComboBox* list : parent->findChildren<QComboBox*>()) {
+        if (QLineEdit* field = list->lineEdit()) {
+            field->setAccessibleName(list->accessibleName());
+        } else {
+            list->setAccessibleDescription(list->currentText());
+            QObject::connect(list, &QComboBox::currentTextChanged, list, &QWidget::setAccessibleDescription);
+        }
+    }
 }
 
 void InstallFormAccessibility()

@@ -71,8 +71,9 @@ public:
 // untold. Safe to call more than once; call it before the widgets are queried.
 void InstallFormAccessibility();
 
-// A list without a text field (the snooze minutes) gives a screen reader no
-// value that it reads, on focus or as it changes: its current item is its
-// description, which a screen reader reads with it and reads again as it
-// changes. Call it once the list shows its first item.
-void DescribeByCurrentItem(QComboBox* list);
+// The lists under `parent`, read aloud: a list's text field reads as the
+// list; a list without one (the snooze minutes) gives a screen reader no
+// value that it reads, on focus or as it changes, so its current item is its
+// description, which a screen reader reads with it and again as it changes.
+// Call it once the lists show their first items.
+void ReadListsAloud(QWidget* parent);

@@ -28,8 +28,9 @@ void TIntDlg::fill(const QPixmap& picture, const QString& firstLine, const QStri
     ui.DoImage->setPixmap(picture);
     ui.Label1->setText(firstLine);
     ui.Label2->setText(secondLine);
-    // Read with the box's name as it opens: a screen reader reads no labels
-    // of a dialog that are not several words apart, which Japanese never is.
+    // Read with the box's name as it opens: a screen reader reads a dialog's
+    // loose labels only when they hold several words apart, which a Japanese
+    // line never does.
     setAccessibleDescription(secondLine.isEmpty() ? firstLine : firstLine + QLatin1Char(' ') + secondLine);
 }
 

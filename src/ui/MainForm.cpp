@@ -348,7 +348,7 @@ void TMainForm::makeSettingsStrip()
     connect(stripUi.WaveEdit, &QLineEdit::textChanged, this, &TMainForm::WaveEditChange);
     connect(stripUi.MidiEdit, &QLineEdit::textChanged, this, &TMainForm::MidiEditChange);
     showSettingsInStrip();
-    DescribeByCurrentItem(stripUi.WaitComboBox);
+    ReadListsAloud(SettingsStrip);
     orderTabStops();
 }
 
@@ -880,10 +880,11 @@ void TMainForm::fireAlarm()
     AlarmPanel->show();
     hideControlsUnder(AlarmPanel, true);
     alarmUi.DoImage->setPixmap(activityPicture(state().AlarmActivity));
-    // Read before the focused button, as the panel's name.
-    alarmUi.DoImage->setAccessibleDescription(activityLabel(state().AlarmActivity));
+    // What the panel shows, read before the focused button as the panel's
+    // name; the picture reads as its activity, not as its tooltip's joke.
     AlarmPanel->setAccessibleName(AlarmPanelSpeech(alarmUi.AlarmLabel->text(), alarmUi.TimePanel->text(),
                                                    activityLabel(state().AlarmActivity)));
+    alarmUi.DoImage->setAccessibleDescription(activityLabel(state().AlarmActivity));
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, true);
