@@ -19,6 +19,12 @@ PickerRowKeys::PickerRowKeys(const QList<QAbstractButton*>& row, QObject* parent
             if (down && !hasFocus())
                 makeTabStop(button);
         });
+        // The window takes its buttons down before this.
+        connect(button, &QObject::destroyed, this, [this, button] {
+            m_row.removeOne(button);
+            if (m_stop == button)
+                m_stop = nullptr;
+        });
     }
     makeTabStop(m_row.constFirst());
 }
@@ -65,7 +71,10 @@ QAbstractButton* PickerRowKeys::neighbour(QAbstractButton* from, int key) const
 
 bool PickerRowKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* button = static_cast<QAbstractButton*>(watched);
+    // A button taken down loses its focus once it is a button no longer.
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button)
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
         makeTabStop(button);
