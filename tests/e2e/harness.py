@@ -890,15 +890,23 @@ def run_on_private_session_bus():
     The program and this script then share a session bus of their own, and
     with it an AT-SPI bus that the bus starts on demand (at-spi2-core) and
     that ends with it: nothing of the user's session is seen or touched.
+    The AT-SPI bus's socket goes into a runtime folder of this run's own:
+    in the shared one, where it is named after no display here, two scripts
+    running at once would take each other's.
     """
     if os.environ.get(_PRIVATE_BUS_MARK) == "1":
         return
     if shutil.which("dbus-run-session") is None:
         sys.exit("dbus-run-session is missing: run scripts/install-deps --tests")
-    os.environ[_PRIVATE_BUS_MARK] = "1"
+    runtime = tempfile.mkdtemp(prefix="tapbell-e2e-runtime-")
+    env = dict(os.environ, **{_PRIVATE_BUS_MARK: "1", "XDG_RUNTIME_DIR": runtime})
     sys.stdout.flush()
     sys.stderr.flush()
-    os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
+    try:
+        status = subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(status)
 
 
 def _atspi():
@@ -922,9 +930,7 @@ class AccessibleApp:
     the program again.
     """
 
-    # A program starting on a busy machine (the suite runs two tests at a
-    # time, a screen reader among them) can take more than 10 s to join.
-    def __init__(self, pid, timeout=30.0):
+    def __init__(self, pid, timeout=DEFAULT_TIMEOUT):
         self.Atspi = _atspi()
         self.pid = pid
         self.root = wait_until(self._find_application, timeout, interval=0.1,
