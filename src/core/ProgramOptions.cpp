@@ -39,6 +39,13 @@ QString UsageText(const QString& settingsFile)
                "  tapbell 0730c 電話                 rings at 07:30 for a phone call\n"
                "  tapbell 0045a 食事 \"Oven\"          rings in 45 minutes for a meal, \"Oven\" in the banner\n"
                "\n"
+               "Keys, for everything the mouse does:\n"
+               "  Tab, Shift+Tab       from one row of buttons or one control to the next, and back\n"
+               "  arrows, Home, End    along the row of hours, minutes or activities\n"
+               "  Space                choose the button (again: no longer chosen); press a button\n"
+               "  Return               press a button\n"
+               "A screen reader (Orca) reads the choices, the alarm and the warning boxes.\n"
+               "\n"
                "Settings file: %2\n")
         .arg(activities.join(QLatin1Char(' ')), settingsFile);
 }

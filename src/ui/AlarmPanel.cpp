@@ -8,6 +8,7 @@
 #include "MsgForm.h"
 #include "OwnPictures.h"
 #include "PressNotifier.h"
+#include "SpokenTexts.h"
 
 #include <QImage>
 
@@ -47,9 +48,14 @@ void AlarmPanel::showFiring(const QString& planTime)
     show();
 }
 
+// What the panel shows is read before the focused button, as the panel's
+// name; the picture reads as its activity, not as its tooltip's joke.
 void AlarmPanel::showActivity(int activity)
 {
+    const QString label = ActivityTable()[size_t(activity - 1)].label;
     ui.DoImage->setPixmap(OwnPicture(QStringLiteral("activity%1").arg(activity)));
+    setAccessibleName(AlarmPanelSpeech(ui.AlarmLabel->text(), ui.TimePanel->text(), label));
+    ui.DoImage->setAccessibleDescription(label);
 }
 
 void AlarmPanel::showPicture(const QImage& picture)

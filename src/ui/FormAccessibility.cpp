@@ -1,10 +1,13 @@
 #include "FormAccessibility.h"
 
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
 
 PickerButtonAccessible::PickerButtonAccessible(QToolButton* button)
-    : QAccessibleWidget(button, QAccessible::Button)
+    : QAccessibleWidget(button, QAccessible::RadioButton)
 {
 }
 
@@ -13,9 +16,11 @@ QToolButton* PickerButtonAccessible::button() const
     return static_cast<QToolButton*>(widget());
 }
 
+// One of a row, read with its state: a screen reader speaks a push button's
+// checked state not at all, a radio button's as selected or not selected.
 QAccessible::Role PickerButtonAccessible::role() const
 {
-    return QAccessible::Button;
+    return QAccessible::RadioButton;
 }
 
 QAccessible::State PickerButtonAccessible::state() const
@@ -38,6 +43,20 @@ QString PickerButtonAccessible::text(QAccessible::Text t) const
     return QAccessibleWidget::text(t);
 }
 
+// Qt has a group box label each control in it, which a screen reader takes
+// for the label of a radio group that it names again at every step along the
+// row. The row is read as the panel around it instead, once, as it is entered.
+QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
+PickerButtonAccessible::relations(QAccessible::Relation match) const
+{
+    auto found = QAccessibleWidget::relations(match);
+    const QObject* group = widget()->parentWidget();
+    found.removeIf([group](const auto& relation) {
+        return relation.second == QAccessible::Label && relation.first->object() == group;
+    });
+    return found;
+}
+
 QStringList PickerButtonAccessible::actionNames() const
 {
     QStringList names;
@@ -58,9 +77,11 @@ void PickerButtonAccessible::doAction(const QString& actionName)
         QAccessibleWidget::doAction(actionName);
 }
 
+// Space presses the focused button as it presses any button; a screen
+// reader that speaks key bindings would read it after every hour.
 QStringList PickerButtonAccessible::keyBindingsForAction(const QString&) const
 {
-    return {};  // the pickers take no keys: they never hold the focus
+    return {};
 }
 
 ProgressBarAccessible::ProgressBarAccessible(QProgressBar* bar)
@@ -129,25 +150,82 @@ QVariant ProgressBarAccessible::minimumStepSize() const
     return 1;
 }
 
+WindowAccessible::WindowAccessible(QWidget* window)
+    : QAccessibleWidget(window, QAccessible::Client)
+{
+}
+
+// Qt names a minimised window by its icon text, which nobody sets here: the
+// title is what the taskbar shows.
+QString WindowAccessible::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+        return widget()->windowTitle();
+    return QAccessibleWidget::text(t);
+}
+
 namespace {
+
+QAccessible::UpdateHandler handedOnTo = nullptr;
+
+// The day bar steps on by itself every few minutes. A screen reader reads a
+// progress bar's new value out as it comes, breaking into whatever it is
+// reading (a warning box's message), as if a task were getting on: its moves
+// are left untold, and its value is there to read.
+void leaveDayBarMovesUntold(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::ValueChanged && event->object()
+        && event->object()->objectName() == QLatin1String("TimeProgressBar"))
+        return;
+    QAccessible::installUpdateHandler(handedOnTo);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(leaveDayBarMovesUntold);
+}
 
 QAccessibleInterface* formAccessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("QToolButton")) {
+    if (className == QLatin1String("Announcer")) {
+        if (auto* announcer = qobject_cast<QWidget*>(object))
+            return new QAccessibleWidget(announcer, QAccessible::Notification);
+    } else if (className == QLatin1String("QWidget")) {
+        auto* window = qobject_cast<QWidget*>(object);
+        if (window && window->isWindow())
+            return new WindowAccessible(window);
+    } else if (className == QLatin1String("QToolButton")) {
         auto* button = qobject_cast<QToolButton*>(object);
         if (button && button->isCheckable() && button->objectName().startsWith(QLatin1String("SpeedButton")))
             return new PickerButtonAccessible(button);
     } else if (className == QLatin1String("QProgressBar")) {
         if (auto* bar = qobject_cast<QProgressBar*>(object))
             return new ProgressBarAccessible(bar);
+    } else if (className == QLatin1String("QFrame")) {
+        // Qt reads a plain frame as AT-SPI's "frame", which a screen reader
+        // takes for a window of its own, inactive: the focus inside it goes
+        // unheard. A panel groups what lies on it.
+        auto* frame = qobject_cast<QFrame*>(object);
+        if (frame && !frame->isWindow() && frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine)
+            return new QAccessibleWidget(frame, QAccessible::Grouping);
     }
     return nullptr;
 }
 
 }  // namespace
 
+void ReadListsAloud(QWidget* parent)
+{
+    for (QComboBox* list : parent->findChildren<QComboBox*>()) {
+        if (QLineEdit* field = list->lineEdit()) {
+            field->setAccessibleName(list->accessibleName());
+        } else {
+            list->setAccessibleDescription(list->currentText());
+            QObject::connect(list, &QComboBox::currentTextChanged, list, &QWidget::setAccessibleDescription);
+        }
+    }
+}
+
 void InstallFormAccessibility()
 {
-    static const bool installed = (QAccessible::installFactory(formAccessibleFactory), true);
+    static const bool installed = (QAccessible::installFactory(formAccessibleFactory),
+                                   handedOnTo = QAccessible::installUpdateHandler(leaveDayBarMovesUntold), true);
     Q_UNUSED(installed);
 }

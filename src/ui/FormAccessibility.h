@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 
+class QComboBox;
 class QProgressBar;
 class QToolButton;
 
@@ -9,11 +10,11 @@ class QToolButton;
 // assistive technology (a screen reader, or a tool that drives the program
 // through AT-SPI).
 
-// A picker button (hour, minute or activity): a toggle button whose press and
-// toggle actions both click it, so that the row's handler runs as it does for
-// the mouse. Qt's own tool-button interface toggles a checkable button without
-// a click, which leaves the handler out: the button goes down and nothing is
-// picked.
+// A picker button (hour, minute or activity): read as a radio button, one of
+// its row, chosen or not. Its press and toggle actions both click it, so that
+// the row's handler runs as it does for the mouse. Qt's own tool-button
+// interface toggles a checkable button without a click, which leaves the
+// handler out: the button goes down and nothing is picked.
 class PickerButtonAccessible : public QAccessibleWidget {
 public:
     explicit PickerButtonAccessible(QToolButton* button);
@@ -21,6 +22,7 @@ public:
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
     QString text(QAccessible::Text t) const override;
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
@@ -53,7 +55,25 @@ private:
     bool holdsValue() const;
 };
 
-// Makes the two interfaces above the ones Qt hands out for the picker buttons
+// A window of its own that is no dialog (the main window): named by its
+// title, minimised too.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window);
+
+    QString text(QAccessible::Text t) const override;
+};
+
+// Makes the interfaces above the ones Qt hands out for the picker buttons
 // (QToolButtons whose object name starts with "SpeedButton") and for progress
-// bars. Safe to call more than once; call it before the widgets are queried.
+// bars and the main window, has plain framed panels read as panels
+// (groupings) and an Announcer as a notification; leaves the day bar's moves
+// untold. Safe to call more than once; call it before the widgets are queried.
 void InstallFormAccessibility();
+
+// The lists under `parent`, read aloud: a list's text field reads as the
+// list; a list without one (the snooze minutes) gives a screen reader no
+// value that it reads, on focus or as it changes, so its current item is its
+// description, which a screen reader reads with it and again as it changes.
+// Call it once the lists show their first items.
+void ReadListsAloud(QWidget* parent);

@@ -28,6 +28,10 @@ void TIntDlg::fill(const QPixmap& picture, const QString& firstLine, const QStri
     ui.DoImage->setPixmap(picture);
     ui.Label1->setText(firstLine);
     ui.Label2->setText(secondLine);
+    // Read with the box's name as it opens: a screen reader reads a dialog's
+    // loose labels only when they hold several words apart, which a Japanese
+    // line never does.
+    setAccessibleDescription(secondLine.isEmpty() ? firstLine : firstLine + QLatin1Char(' ') + secondLine);
 }
 
 void TIntDlg::OkButtonClick()

@@ -6,6 +6,7 @@
 #include "AlarmPanel.h"
 #include "AlarmSound.h"
 #include "AlarmTexts.h"
+#include "Announcer.h"
 #include "Application.h"
 #include "Beeper.h"
 #include "ClickNotifier.h"
@@ -20,10 +21,12 @@
 #include "LightPalette.h"
 #include "MainFormStyle.h"
 #include "OwnPictures.h"
+#include "PickerRowKeys.h"
 #include "ProgramFiles.h"
 #include "Ringer.h"
 #include "Settings.h"
 #include "SettingsStrip.h"
+#include "SpokenTexts.h"
 #include "Ticker.h"
 
 #include <QWindow>
@@ -200,6 +203,13 @@ void TMainForm::connectHandlers()
     connect(ui.Int1RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int1RadioButtonClick(); });
     connect(ui.Int2RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int2RadioButtonClick(); });
     connect(ui.Int3RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int3RadioButtonClick(); });
+
+    // Keyboard alone: each row of pickers is one stop of the Tab chain.
+    new PickerRowKeys({m_hourButtons.begin(), m_hourButtons.end()}, this);
+    new PickerRowKeys({m_minuteButtons.begin(), m_minuteButtons.end()}, this);
+    new PickerRowKeys({m_activityButtons.begin(), m_activityButtons.end()}, this);
+    orderTabStops();
+    m_announcer = new Announcer(this);
 }
 
 void TMainForm::FormCreate()
@@ -270,6 +280,8 @@ void TMainForm::makeSettingsStrip()
     connect(m_settingsStrip, &SettingsStrip::defaultIntervalChosen, this,
             [this] { checkIntervalButton(state().IntervalMode); });
     connect(m_settingsStrip, &SettingsStrip::closed, this, [this] { coverSettingsStrip(true); });
+    connect(m_settingsStrip, &SettingsStrip::saved, this, [this] { m_announcer->say(SavedSpeech()); });
+    ReadListsAloud(m_settingsStrip);
     orderTabStops();
 }
 
@@ -348,6 +360,7 @@ void TMainForm::showPickedTime(QTime now)
     ui.PlanTimePanel2->setText(state().AlarmHour + QLatin1Char(':') + state().AlarmMinute);
     ui.ClearSpeedButton->setEnabled(true);
     enableStartWhenComplete();
+    m_announcer->say(PlanSpeech(m_alarm.planLabel()));
 }
 
 void TMainForm::enableStartWhenComplete()
@@ -370,6 +383,7 @@ void TMainForm::UpdatePlanColor(QTime now)
 void TMainForm::StartButtonClick()
 {
     const QString alarmText = m_alarm.alarmText();
+    m_announcer->say(ArmedSpeech(alarmText));
     if (state().TaskbarOnly) {
         m_application.setTitle(alarmText);
         m_application.ShowMainWindowAtStart = false;
@@ -407,11 +421,17 @@ void TMainForm::makeAlarmPanel()
     m_alarmGuard = new InputGuard(this, m_clock, InputGuard::Arming::ByCaller);
 }
 
-// Tab goes from the alarm's two buttons on to the settings strip and the
-// interval buttons, whichever of the parts made when first needed exist.
+// Tab goes from the pickers and the command buttons (all hidden under the
+// alarm panel once it shows) to the alarm's two buttons, on to the settings
+// strip and the interval buttons, whichever of the parts made when first
+// needed exist.
 void TMainForm::orderTabStops()
 {
     QList<QWidget*> order;
+    order << QList<QWidget*>(m_hourButtons.begin(), m_hourButtons.end())
+          << QList<QWidget*>(m_minuteButtons.begin(), m_minuteButtons.end())
+          << QList<QWidget*>(m_activityButtons.begin(), m_activityButtons.end());
+    order << ui.StartButton << ui.ClearSpeedButton << ui.SetUpSpeedButton << ui.CloseSpeedButton;
     if (m_alarmPanel)
         order << m_alarmPanel->tabStops();
     if (m_settingsStrip)
@@ -623,6 +643,7 @@ void TMainForm::MoreButtonClick()
     m_alarm.snooze();
     m_alarmPanel->showSnoozed(m_alarm.canSnooze());
     AlarmTimer.start();
+    m_announcer->say(SnoozedSpeech(state().AlarmHour, state().AlarmMinute));
 }
 
 void TMainForm::MarkImageClick()

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AlarmPanel;
+class Announcer;
 class Application;
 class Beeper;
 class Clock;
@@ -114,4 +115,5 @@ private:
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
     bool m_alarmComingUp = false;
     QStringList m_heldReports;  // what the alarm has to say once its sound has started
+    Announcer* m_announcer = nullptr;  // tells a screen reader what an action has done
 };

@@ -53,8 +53,9 @@ SettingsStrip::SettingsStrip(Application& application, Alarm& alarm, const QStri
 
 QList<QWidget*> SettingsStrip::tabStops() const
 {
-    return {ui.BeepTrackBar, ui.WaitComboBox, ui.SoundComboBox, ui.DispCheckBox,
-            ui.WaveEdit,     ui.MidiEdit,     ui.AlingComboBox};
+    return {ui.BeepTrackBar,    ui.WaitComboBox, ui.SoundComboBox,   ui.DispCheckBox,
+            ui.WaveSpeedButton, ui.WaveEdit,     ui.MidiSpeedButton, ui.MidiEdit,
+            ui.AlingComboBox,   ui.RegSpeedButton, ui.CansSpeedButton};
 }
 
 void SettingsStrip::connectHandlers()
@@ -125,6 +126,8 @@ void SettingsStrip::saveSettingsOrSayItFailed()
         QDir().mkpath(m_folderToMake);
     if (!m_alarm.saveSettings())
         m_application.showMessage(SaveFailedMessage);
+    else
+        Q_EMIT saved();
 }
 
 void SettingsStrip::SoundComboBoxChange()

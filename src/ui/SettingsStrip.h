@@ -24,7 +24,8 @@ public:
     SettingsStrip(Application& application, Alarm& alarm, const QString& folderToMake, QStyle* comboStyle,
                   QWidget* parent);
 
-    // Its controls that take the focus, in the order Tab visits them.
+    // Its controls that take the focus, in the order Tab visits them: each
+    // file's button beside its field, the strip's own buttons last.
     QList<QWidget*> tabStops() const;
 
     void RegSpeedButtonClick();
@@ -46,6 +47,8 @@ Q_SIGNALS:
     void defaultIntervalChosen();
     // Saved, or closed without saving: the strip is to be covered again.
     void closed();
+    // The settings file now holds the settings.
+    void saved();
 
 private:
     void connectHandlers();

@@ -23,6 +23,7 @@ import sys
 import tempfile
 import threading
 import time
+import unicodedata
 import unittest
 import warnings
 from dataclasses import dataclass
@@ -1153,15 +1154,23 @@ def run_on_private_session_bus():
     The program and this script then share a session bus of their own, and
     with it an AT-SPI bus that the bus starts on demand (at-spi2-core) and
     that ends with it: nothing of the user's session is seen or touched.
+    The AT-SPI bus's socket goes into a runtime folder of this run's own:
+    in the shared one, where it is named after no display here, two scripts
+    running at once would take each other's.
     """
     if os.environ.get(_PRIVATE_BUS_MARK) == "1":
         return
     if shutil.which("dbus-run-session") is None:
         sys.exit("dbus-run-session is missing: run scripts/install-deps --tests")
-    os.environ[_PRIVATE_BUS_MARK] = "1"
+    runtime = tempfile.mkdtemp(prefix="tapbell-e2e-runtime-")
+    env = dict(os.environ, **{_PRIVATE_BUS_MARK: "1", "XDG_RUNTIME_DIR": runtime})
     sys.stdout.flush()
     sys.stderr.flush()
-    os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable, *sys.argv])
+    try:
+        status = subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv], env=env)
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(status)
 
 
 def _atspi():
@@ -1212,6 +1221,23 @@ class AccessibleApp:
             yield child
             yield from self.descendants(child)
 
+    def window(self, role=None):
+        """The program's first window (of this role, if given), None if there is none."""
+        for i in range(self.root.get_child_count()):
+            window = self.root.get_child_at_index(i)
+            if window is not None and (role is None or window.get_role_name() == role):
+                return window
+        return None
+
+    def ancestors(self, node, below):
+        """The objects between node and `below` (one of node's ancestors), nearest first."""
+        found = []
+        parent = node.get_parent()
+        while parent is not None and parent != below and parent != self.root:
+            found.append(parent)
+            parent = parent.get_parent()
+        return found
+
     def find_all(self, name=None, role=None, description=None):
         """Objects with this name, role name ('push button', 'label', ...) and description."""
         return [node for node in self.descendants()
@@ -1258,6 +1284,150 @@ class AccessibleApp:
             if relation.get_relation_type() == self.Atspi.RelationType.LABELLED_BY:
                 names += [relation.get_target(i).get_name() for i in range(relation.get_n_targets())]
         return names
+
+
+# -- a screen reader ----------------------------------------------------------
+
+# speech-dispatcher's generic module, told to write each text it is given as
+# a line of a file in place of speaking it. Its languages are those Orca may
+# ask for; every one takes its text in UTF-8.
+_SPEECH_TO_FILE_MODULE = """\
+GenericExecuteSynth "printf '%s\\\\n' \\'$DATA\\' >> {spoken}"
+GenericDefaultCharset "utf-8"
+GenericStripPunctChars ""
+GenericLanguage "en" "en" "utf-8"
+GenericLanguage "en-us" "en" "utf-8"
+GenericLanguage "ja" "ja" "utf-8"
+AddVoice "en" "MALE1" "en"
+AddVoice "ja" "MALE1" "ja"
+"""
+
+_SPEECHD_CONF = """\
+AddModule "tofile" "sd_generic" "tofile.conf"
+DefaultModule tofile
+LanguageDefaultModule "en" "tofile"
+LanguageDefaultModule "ja" "tofile"
+AudioOutputMethod "alsa"
+LogLevel 3
+LogDir "{logs}"
+"""
+
+
+class ScreenReader:
+    """Orca, the screen reader of GNOME, reading the desktop's programs over
+    the AT-SPI bus of this script's session bus (see run_on_private_session_bus).
+
+    It speaks through speech-dispatcher into a text file, a line for each
+    thing said, as a listener would hear it in order. Its own log (the
+    debug file) is kept beside it for looking at after a failure.
+
+    Orca refuses to start while another Orca of the same user runs, and is
+    never to be started with --replace on a shared machine: it runs here in a
+    process namespace of its own, where it sees no other Orca and from which
+    it takes speech-dispatcher with it when it ends.
+    """
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.home = os.path.join(desktop.tmp, "orca-home")
+        self.spoken_path = os.path.join(self.home, "spoken.txt")
+        self.debug_path = os.path.join(desktop.tmp, "orca-debug.out")
+        self.process = None
+
+    @staticmethod
+    def missing():
+        """What is missing to run a screen reader here, or None."""
+        for tool in ("orca", "speech-dispatcher", "unshare"):
+            if shutil.which(tool) is None:
+                return f"{tool} is not installed: run scripts/install-deps --tests"
+        if not os.path.exists("/usr/lib/speech-dispatcher-modules/sd_generic"):
+            return "speech-dispatcher's generic module is missing: run scripts/install-deps --tests"
+        return None
+
+    def env(self):
+        config = os.path.join(self.home, ".config")
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        return self.desktop.env({"HOME": self.home, "XDG_CONFIG_HOME": config, "XDG_RUNTIME_DIR": runtime,
+                                 "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+                                 "GTK_A11Y": "none", "NO_AT_BRIDGE": "1"})
+
+    def start(self, timeout=30.0):
+        """Starts Orca and waits until it has said that it is on."""
+        config = os.path.join(self.home, ".config", "speech-dispatcher")
+        os.makedirs(os.path.join(config, "modules"), exist_ok=True)
+        with open(os.path.join(config, "speechd.conf"), "w", encoding="utf-8") as f:
+            f.write(_SPEECHD_CONF.format(logs=os.path.join(self.home, "speechd-logs")))
+        with open(os.path.join(config, "modules", "tofile.conf"), "w", encoding="utf-8") as f:
+            f.write(_SPEECH_TO_FILE_MODULE.format(spoken=self.spoken_path))
+        # No sound card: speech-dispatcher's audio output goes nowhere.
+        with open(os.path.join(self.home, ".asoundrc"), "w", encoding="ascii") as f:
+            f.write("pcm.!default { type null }\nctl.!default { type null }\n")
+        open(self.spoken_path, "w").close()
+        prefs = os.path.join(self.home, "orca-prefs")
+        os.makedirs(prefs, exist_ok=True)
+        self.process = self.desktop._spawn(
+            ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
+             "orca", "--debug-file", self.debug_path, "-u", prefs],
+            log="orca.log", env=self.env())
+
+        def on():
+            if self.process.poll() is not None:
+                raise HarnessError("orca exited:\n" + self.desktop._log("orca.log") + self._debug_tail())
+            return self.spoken()
+        # It speaks once it listens to the bus, just before it starts reading events.
+        wait_until(on, timeout, interval=0.2, what="orca to say that it is on")
+
+    def _debug_tail(self, lines=40):
+        try:
+            with open(self.debug_path, "rb") as f:
+                return "\n".join(f.read().decode("utf-8", errors="replace").splitlines()[-lines:])
+        except FileNotFoundError:
+            return ""
+
+    def spoken(self):
+        """Everything said so far, a line for each utterance."""
+        try:
+            with open(self.spoken_path, "rb") as f:
+                return f.read().decode("utf-8", errors="replace").splitlines()
+        except FileNotFoundError:
+            return []
+
+    def mark(self):
+        """A place in what has been said, for heard() and wait_heard()."""
+        return len(self.spoken())
+
+    @staticmethod
+    def _plain(text):
+        # The speech server is handed full-width signs as their plain forms
+        # ("～" as "~", "．" as "."): compare in that form.
+        return unicodedata.normalize("NFKC", text).strip()
+
+    def heard(self, since=0):
+        """What has been said since the mark, an utterance a line."""
+        return [self._plain(line) for line in self.spoken()[since:]]
+
+    def wait_heard(self, *patterns, since=0, timeout=DEFAULT_TIMEOUT):
+        """Waits until utterances holding `patterns` (a text, compared in its
+        plain form, or a compiled regular expression), one utterance each,
+        have been said since the mark in this order, other utterances between
+        them; returns what was said."""
+        wanted = [p if isinstance(p, re.Pattern) else re.compile(re.escape(self._plain(p))) for p in patterns]
+
+        def said():
+            heard = self.heard(since)
+            at = 0
+            for pattern in wanted:
+                while at < len(heard) and not pattern.search(heard[at]):
+                    at += 1
+                if at == len(heard):
+                    return None
+                at += 1
+            return heard
+        try:
+            return wait_until(said, timeout, interval=0.1, what=f"orca to say {patterns!r}")
+        except HarnessError as error:
+            raise HarnessError(f"{error}; it said since the mark: {self.heard(since)!r}") from None
 
 
 # -- command line of the test scripts ---------------------------------------

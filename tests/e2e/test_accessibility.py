@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Setting an alarm as a screen reader user does: the real binary under Xvfb +
-icewm, its accessibility tree read over AT-SPI, and only the objects' actions
-used (no pointer, no keys).
+"""What a screen reader finds in the real binary under Xvfb + icewm, read over
+AT-SPI: an alarm set by the objects' actions alone (no pointer, no keys), and
+a table of the window's states (at rest, the settings open, the warning box,
+the alarm shown) with what must hold in each.
 
 Run: /usr/bin/python3 tests/e2e/test_accessibility.py --binary build/tapbell --shots build/e2e-shots
 (it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
@@ -10,31 +11,38 @@ Run: /usr/bin/python3 tests/e2e/test_accessibility.py --binary build/tapbell --s
 import harness
 
 CONFIGURED_INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
+WARNING_INI = "[TAPBELL]\nALARM=0\nALING=1\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
+HOURS = [f"{h}時" for h in range(24)]
+MINUTES = [f"{m}分" for m in range(0, 60, 5)]
+ACTIVITIES = ["番組", "約束", "電話", "食事", "外出", "会議", "秘密", "寝る"]
 
 
 class AccessibilityTest(harness.DesktopTestCase):
 
-    def launch_read_by_a_screen_reader(self):
+    def launch_read_by_a_screen_reader(self, ini=CONFIGURED_INI, faketime="2024-04-01 06:00:00", args=(),
+                                       shown=True):
         d = self.desktop
-        run = self.launch(ini=CONFIGURED_INI, faketime="2024-04-01 06:00:00", env=harness.ACCESSIBILITY_ENV)
-        main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
-                               what="the main window")
-        return run, main, harness.AccessibleApp(run.pid)
+        run = self.launch(ini=ini, faketime=faketime, args=args, env=harness.ACCESSIBILITY_ENV)
+        if shown:
+            run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                            what="the main window")
+        return run, harness.AccessibleApp(run.pid)
 
     def test_an_alarm_set_and_started_by_actions_alone(self):
         d = self.desktop
-        run, main, tree = self.launch_read_by_a_screen_reader()
-        hour = tree.find("7時", "push button")
-        minute = tree.find("30分", "push button")
-        phone = tree.find("電話", "push button")
+        run, tree = self.launch_read_by_a_screen_reader()
+        main = run.windows()[0]
+        hour = tree.find("7時", "radio button")
+        minute = tree.find("30分", "radio button")
+        phone = tree.find("電話", "radio button")
         start = tree.find("スタート", "push button")
         plan12 = tree.find(role="label", description="予定 (12時間)")
         plan24 = tree.find(role="label", description="予定 (24時間)")
         self.assertNotIn("sensitive", tree.states(start))
         self.assertNotIn("checked", tree.states(hour))
         # The afternoon's buttons read as the hour of the day, not as 1..11 again.
-        self.assertEqual([b.get_name() for b in tree.find_all(role="push button") if b.get_name().endswith("時")],
-                         [f"{h}時" for h in range(24)])
+        self.assertEqual([b.get_name() for b in tree.find_all(role="radio button") if b.get_name().endswith("時")],
+                         HOURS)
 
         # Toggle is the action that used to leave the plan empty.
         tree.do_action(hour, "Toggle")
@@ -51,9 +59,11 @@ class AccessibilityTest(harness.DesktopTestCase):
         tree.do_action(start, "Press")
         d.wait_state(main, "Iconic")
         self.assertEqual(d.title(main), "電話 07:30")
+        # Minimised, the window reads as its title, as the taskbar shows it.
+        self.assertEqual(tree.window().get_name(), "電話 07:30")
 
     def test_lists_and_the_day_bar_read_by_label_and_value(self):
-        run, main, tree = self.launch_read_by_a_screen_reader()
+        run, tree = self.launch_read_by_a_screen_reader()
         # The settings strip is made when first uncovered, and read from then on.
         tree.do_action(tree.find("動作設定", "push button"), "Press")
         harness.wait_until(lambda: tree.find_all("無音", "combo box"), what="the settings strip's lists")
@@ -61,11 +71,77 @@ class AccessibilityTest(harness.DesktopTestCase):
         for label, value in (("サウンド", "無音"), ("待ち時間(分)", "3"), ("途中警告", "途中警告はしない")):
             with self.subTest(list=label):
                 self.assertEqual(tree.labels(tree.find(value, "combo box")), [label])
+        # The snooze list has no text field: its item is its description too.
+        self.assertEqual(tree.find("3", "combo box").get_description(), "3")
 
         bar = tree.find("一日の経過", "progress bar")
         harness.wait_until(lambda: "indeterminate" not in tree.states(bar), what="the first tick to set the bar")
         # 06:00 and a few seconds: 2 * 360 / 3 + 5.
         self.assertEqual(tree.value(bar), 245.0)
+
+    # -- the window's states, and what holds in each -------------------------
+
+    def check_state(self, tree, window, chosen=(), message=()):
+        """What a screen reader needs in any state, within `window`: every
+        control that takes the focus has a name and lies in no "frame" (a
+        screen reader's word for a window of its own, whose focus it leaves
+        unheard); the pickers showing read as radio buttons, chosen exactly
+        as `chosen` says; the texts of `message` are in the name or the
+        description of the window or of a panel around the focus, which a
+        screen reader reads as the focus arrives (labels apart from the
+        focus it leaves unread)."""
+        showing = [node for node in tree.descendants(window) if "showing" in tree.states(node)]
+        focusable = [node for node in showing if "focusable" in tree.states(node)]
+        self.assertTrue(focusable, "nothing takes the focus")
+        for node in focusable:
+            self.assertTrue(node.get_name(), f"a {node.get_role_name()} without a name")
+            frames = [a.get_name() for a in tree.ancestors(node, window) if a.get_role_name() == "frame"]
+            self.assertFalse(frames, f"{node.get_name()!r} lies in a frame: {frames}")
+        pickers = [node for node in showing if node.get_name() in HOURS + MINUTES + ACTIVITIES
+                   and node.get_role_name() != "label"]
+        for node in pickers:
+            self.assertEqual(node.get_role_name(), "radio button", node.get_name())
+            self.assertEqual("checked" in tree.states(node), node.get_name() in chosen, node.get_name())
+        if message:
+            focus = [node for node in focusable if "focused" in tree.states(node)]
+            self.assertEqual(len(focus), 1, "the focus is not in the window")
+            context = [window, *tree.ancestors(focus[0], window)]
+            texts = [" ".join((node.get_name() or "", node.get_description() or "")) for node in context]
+            self.assertTrue(any(all(part in text for part in message) for text in texts),
+                            f"nothing read with the focus holds {message}: {texts}")
+        return pickers
+
+    def test_states_of_the_window_while_an_alarm_is_set(self):
+        run, tree = self.launch_read_by_a_screen_reader(ini=WARNING_INI, faketime="2024-04-01 06:59:40")
+        with self.subTest(state="at rest"):
+            self.assertEqual(len(self.check_state(tree, tree.window())), 24 + 12 + 8)
+
+        for name in ("7時", "30分", "電話"):
+            tree.do_action(tree.find(name, "radio button"), "Press")
+        tree.do_action(tree.find("動作設定", "push button"), "Press")
+        harness.wait_until(lambda: tree.find_all("無音", "combo box"), what="the settings strip")
+        with self.subTest(state="settings open"):
+            self.check_state(tree, tree.window(), chosen={"7時", "30分", "電話"})
+
+        tree.do_action(tree.find("スタート", "push button"), "Press")
+        # At 07:00:00, half an hour before the alarm.
+        box = harness.wait_until(lambda: tree.window(role="dialog"), 30, what="the warning box")
+        with self.subTest(state="warning box"):
+            self.check_state(tree, box, message=("「電話」まで、あと00:30ですよ．", "そろそろ時間だね．大丈夫？"))
+        tree.do_action(tree.find("は～い", "push button"), "Press")
+
+    def test_states_of_the_window_when_the_alarm_is_shown(self):
+        d = self.desktop
+        run, tree = self.launch_read_by_a_screen_reader(faketime="2024-04-01 07:29:57", args=["0730c", "電話"],
+                                                        shown=False)
+        harness.wait_until(lambda: tree.find_all("わかったよ", "push button")
+                           and "showing" in tree.states(tree.find("わかったよ", "push button")),
+                           15, what="the alarm panel")
+        with self.subTest(state="alarm shown"):
+            self.check_state(tree, tree.window(), message=("時間ですよ～", "予定 AM 07:30", "電話"))
+            focus = [n.get_name() for n in tree.descendants() if {"focused", "focusable"} <= tree.states(n)]
+            self.assertEqual(focus, ["わかったよ"])
+        self.shot("alarm", d.frame_geometry(run.windows()[0]))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -39,6 +40,21 @@ class TestAccessibility : public MainFormFixture {
     QString plan24() const { return control<QLabel>(QStringLiteral("PlanTimePanel2"))->text(); }
 
     void pickByMouse(const QString& name) { QTest::mouseClick(control(name), Qt::LeftButton); }
+
+    void tickAt(QTime time)
+    {
+        m_clock.advanceTo(time);
+        m_alarmTimer.tick();
+    }
+
+    // The notification the window last gave a screen reader to say (the
+    // screen reader is told each time it appears, which only a screen reader
+    // running sees: tests/e2e/test_screen_reader.py).
+    QString told() const
+    {
+        QAccessibleInterface* notification = accessible(QStringLiteral("Announcer"));
+        return notification->role() == QAccessible::Notification ? notification->text(QAccessible::Name) : QString();
+    }
 
     void pickPhoneCallAtHalfPastSevenByMouse()
     {
@@ -86,7 +102,7 @@ private Q_SLOTS:
     }
 
     // A tool offers only the actions listed, so both must be there; the
-    // button reads as a toggle button, down or up.
+    // button reads as a radio button, chosen or not.
     void pickersOfferPressAndToggle_data()
     {
         QTest::addColumn<QString>("name");
@@ -101,7 +117,7 @@ private Q_SLOTS:
         const QStringList offered = actions(name)->actionNames();
         QVERIFY2(offered.contains(QAccessibleActionInterface::pressAction()), qPrintable(offered.join(u',')));
         QVERIFY2(offered.contains(QAccessibleActionInterface::toggleAction()), qPrintable(offered.join(u',')));
-        QCOMPARE(accessible(name)->role(), QAccessible::Button);
+        QCOMPARE(accessible(name)->role(), QAccessible::RadioButton);
         QVERIFY(accessible(name)->state().checkable);
         QVERIFY(!accessible(name)->state().checked);
         pickByMouse(name);
@@ -210,6 +226,147 @@ private Q_SLOTS:
         QCOMPARE(iface->valueInterface()->currentValue().toInt(), 305);
         QCOMPARE(iface->valueInterface()->minimumValue().toInt(), 0);
         QCOMPARE(iface->valueInterface()->maximumValue().toInt(), 960);
+    }
+
+    // Each row is a panel named for what it picks, read once as the focus
+    // enters it, and not again as the label of every button in it.
+    void rowsAreNamedGroups_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("hours") << "SpeedButton8" << "時";
+        QTest::newRow("minutes") << "SpeedButtonM7" << "分";
+        QTest::newRow("activities") << "SpeedButtonD3" << "用件";
+    }
+
+    void rowsAreNamedGroups()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, group);
+        createShownForm();
+        QAccessibleInterface* row = accessible(button)->parent();
+        QCOMPARE(row->role(), QAccessible::Grouping);
+        QCOMPARE(row->text(QAccessible::Name), group);
+        QVERIFY(accessible(button)->relations(QAccessible::Label).isEmpty());
+    }
+
+    // A plain framed panel reads as a panel: as a frame, a screen reader
+    // takes it for a window of its own and leaves the focus in it unheard.
+    void panelsAreNoFrames()
+    {
+        createShownForm();
+        armAnAlarm();
+        for (const char* name : {"AlarmPanel", "Panel1", "Panel2", "InitPanel"})
+            QCOMPARE(accessible(QLatin1String(name))->role(), QAccessible::Grouping);
+    }
+
+    // Read before the focused わかったよ: the headline, the planned time and
+    // the activity, at the first firing and at the last.
+    void theAlarmPanelIsNamedByWhatItShows()
+    {
+        createShownForm("[TAPBELL]\nTWAIT=3\n");
+        armAnAlarm();
+        tickAt(QTime(7, 30));
+        QCOMPARE(accessible(QStringLiteral("AlarmPanel"))->text(QAccessible::Name),
+                 QStringLiteral("時間ですよ～ 予定 AM 07:30 電話"));
+        // The picture reads as the activity, not the joke of its tooltip.
+        QCOMPARE(accessible(QStringLiteral("DoImage"))->text(QAccessible::Description), QStringLiteral("電話"));
+        lookAtIt();
+        click(QStringLiteral("MoreButton"));
+        tickAt(QTime(7, 33));
+        QCOMPARE(accessible(QStringLiteral("AlarmPanel"))->text(QAccessible::Name),
+                 QStringLiteral("もう待たない！ 予定 AM 07:30 電話"));
+    }
+
+    // What an action has done is told where the screen shows it only in a
+    // label: a new plan, Start, a save that worked, the snooze.
+    void aScreenReaderIsToldWhatAnActionDid()
+    {
+        createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
+        QCOMPARE(told(), QString());
+        pickByMouse(QStringLiteral("SpeedButton8"));
+        QCOMPARE(told(), QStringLiteral("予定 AM 07:??"));
+        pickByMouse(QStringLiteral("SpeedButtonM7"));
+        QCOMPARE(told(), QStringLiteral("予定 AM 07:30"));
+        click(QStringLiteral("SpeedButtonD3"));
+        click(QStringLiteral("StartButton"));
+        QCOMPARE(told(), QStringLiteral("電話 07:30 にセットしました"));
+        m_form->showNormal();
+        click(QStringLiteral("SetUpSpeedButton"));
+        click(QStringLiteral("RegSpeedButton"));
+        QCOMPARE(told(), QStringLiteral("設定を保存しました"));
+        // A save that fails says so in its box, and nothing else is told.
+        QVERIFY(QFile::remove(settingsPath()) && QDir().mkdir(settingsPath()));
+        click(QStringLiteral("SetUpSpeedButton"));
+        SeenBox failure;
+        answerNextBox(failure, QStringLiteral("OK"));
+        click(QStringLiteral("SpeedButtonM8"));
+        click(QStringLiteral("RegSpeedButton"));
+        QVERIFY(failure.opened);
+        QCOMPARE(told(), QStringLiteral("予定 AM 07:35"));
+        click(QStringLiteral("SpeedButtonM7"));
+        tickAt(QTime(7, 30));
+        lookAtIt();
+        click(QStringLiteral("MoreButton"));
+        QCOMPARE(told(), QStringLiteral("07:33 にもう一度鳴ります"));
+    }
+
+    // Opening, the box is read with its message, both lines or the one.
+    void theWarningBoxIsDescribedByItsMessage_data()
+    {
+        QTest::addColumn<QTime>("tickAt");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("two lines") << QTime(6, 59, 59, 500)
+                                   << "「電話」まで、あと00:30ですよ． そろそろ時間だね．大丈夫？";
+        QTest::newRow("one line") << QTime(5, 59, 59, 500) << "「電話」まで、あと01:30ですよ．";
+    }
+
+    void theWarningBoxIsDescribedByItsMessage()
+    {
+        QFETCH(QTime, tickAt);
+        QFETCH(QString, description);
+        createShownForm("[TAPBELL]\nALING=1\n");
+        armAnAlarm();
+        QString seen;
+        whenNextBoxOpens([&seen](QDialog* box) {
+            seen = QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
+            box->close();
+        });
+        this->tickAt(tickAt);
+        QCOMPARE(seen, description);
+    }
+
+    // Qt names a minimised window by its icon text; the taskbar shows its title.
+    void aMinimisedWindowIsNamedByItsTitle()
+    {
+        createShownForm("[TAPBELL]\nTONLY=0\n");
+        armAnAlarm();
+        QTRY_VERIFY(m_form->isMinimized());
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_form.get())->text(QAccessible::Name),
+                 QStringLiteral("電話 07:30"));
+    }
+
+    // A list without a text field reads its item as its description, which
+    // follows the list as the arrows change it.
+    void theSnoozeListTellsItsItem()
+    {
+        createShownForm("[TAPBELL]\nTWAIT=3\n");
+        click(QStringLiteral("SetUpSpeedButton"));
+        auto* list = control<QComboBox>(QStringLiteral("WaitComboBox"));
+        QCOMPARE(accessible(QStringLiteral("WaitComboBox"))->text(QAccessible::Description), QStringLiteral("3"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(state().WaitMinutes, 4);
+        QCOMPARE(accessible(QStringLiteral("WaitComboBox"))->text(QAccessible::Description), QStringLiteral("4"));
+    }
+
+    // The interval buttons by their meaning, not their captions 0, 30, 60.
+    void intervalButtonsAreNamedByTheirMeaning()
+    {
+        createShownForm();
+        QCOMPARE(accessible(QStringLiteral("Int1RadioButton"))->text(QAccessible::Name), QStringLiteral("途中警告（しない）"));
+        QCOMPARE(accessible(QStringLiteral("Int2RadioButton"))->text(QAccessible::Name), QStringLiteral("途中警告（３０分間隔）"));
+        QCOMPARE(accessible(QStringLiteral("Int3RadioButton"))->text(QAccessible::Name), QStringLiteral("途中警告（６０分間隔）"));
     }
 };
 

@@ -298,7 +298,7 @@ private Q_SLOTS:
             auto* button = control<QToolButton>((QStringLiteral("SpeedButton%1").arg(n)));
             QCOMPARE(button->text(), expectedCaption);
             QCOMPARE(button->size(), QSize(20, 22));
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QVERIFY(!(button->focusPolicy() & Qt::ClickFocus));  // a click takes no focus; Tab does
             auto* label = control<QLabel>((QStringLiteral("Label%1").arg(n)));
             QCOMPARE(label->text(), QString::number(n - 1));
             QCOMPARE(label->palette().color(QPalette::Window), n <= 12 ? blue : rose);

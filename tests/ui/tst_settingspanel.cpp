@@ -417,7 +417,7 @@ private Q_SLOTS:
         QCOMPARE(seen, order);
         for (const char* name : {"WaveSpeedButton", "MidiSpeedButton", "RegSpeedButton", "CansSpeedButton",
                                  "SetUpSpeedButton", "ClearSpeedButton", "CloseSpeedButton"})
-            QCOMPARE(control(QLatin1String(name))->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(control(QLatin1String(name))->focusPolicy(), Qt::TabFocus);  // Tab, not a click
         QCOMPARE(control(QStringLiteral("Label30"))->toolTip(), QStringLiteral("再アラームの猶予時間を設定"));
         QCOMPARE(control(QStringLiteral("Int2RadioButton"))->toolTip(), QStringLiteral("途中警告（３０分間隔）"));
     }

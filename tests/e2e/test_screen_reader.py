@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""A blind user's alarm, heard through a real screen reader: Orca reads the
+real binary under Xvfb + icewm and speaks through speech-dispatcher into a
+file; the program is driven by keys alone. Choosing 07:30 and the phone call
+is heard choice by choice with its state, Start is heard, the alarm is heard
+at its (faked) minute with the plan before the focused わかったよ, and answered
+by a key; a warning box is heard with its message.
+
+Run: /usr/bin/python3 tests/e2e/test_screen_reader.py --binary build/tapbell --shots build/e2e-shots
+(it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
+"""
+
+import re
+import time
+
+import harness
+
+INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
+WARNING_INI = "[TAPBELL]\nALARM=0\nALING=1\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
+# Keys pressed once the alarm is up wait for this long first: keys typed as
+# the alarm comes up are taken for typing meant for another window.
+QUIET_BEFORE_ANSWERING = 2.0
+SPEECH_TIMEOUT = 20.0
+
+# What Orca says of a radio button's state, alone as an utterance when it
+# changes, after the name as the focus arrives.
+CHOSEN = re.compile(r"^selected\.?$")
+NOT_CHOSEN = re.compile(r"^not selected radio button")
+
+
+class ScreenReaderTest(harness.DesktopTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        missing = harness.ScreenReader.missing()
+        if missing:
+            raise harness.HarnessError(missing)
+        super().setUpClass()
+        cls.reader = harness.ScreenReader(cls.desktop)
+        cls.reader.start()
+
+    def key(self, *keys):
+        """Types keys and returns the mark of what is said from then on."""
+        since = self.reader.mark()
+        self.desktop.key(*keys)
+        return since
+
+    def hear(self, *patterns, since):
+        return self.reader.wait_heard(*patterns, since=since, timeout=SPEECH_TIMEOUT)
+
+    def choose(self, steps, name, plan=None):
+        """Moves along the focused row to `name`, hearing it not chosen, and
+        chooses it with Space, hearing it chosen (and the plan, if given)."""
+        since = self.key(*["Right"] * steps)
+        self.hear(f"{name}.", NOT_CHOSEN, since=since)
+        since = self.key("space")
+        self.hear(CHOSEN, *([f"予定 {plan}"] if plan else []), since=since)
+
+    def test_an_alarm_set_by_keys_is_heard_and_answered(self):
+        d, reader = self.desktop, self.reader
+        since = reader.mark()
+        # No switch to turn accessibility on: the screen reader's running does.
+        run = self.launch(ini=INI, faketime="2024-04-01 07:29:05")
+        main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                               what="the main window")
+        # The first focus: the hour row, read as a group of radio buttons.
+        self.hear("時 panel", "0時.", NOT_CHOSEN, since=since)
+        self.choose(7, "7時", plan="AM 07:??")
+        since = self.key("Tab")
+        self.hear("分 panel", "0分.", NOT_CHOSEN, since=since)
+        self.choose(6, "30分", plan="AM 07:30")
+        since = self.key("Tab")
+        self.hear("用件 panel", "番組.", NOT_CHOSEN, since=since)
+        self.choose(2, "電話")
+        since = self.key("Tab")
+        self.hear("スタート push button", since=since)
+        self.shot("chosen", d.frame_geometry(main))
+        since = self.key("space")
+        self.hear("電話 07:30 にセットしました", since=since)
+        d.wait_state(main, "Iconic")
+
+        # The minute comes: the plan, then the button that has the focus.
+        heard = self.reader.wait_heard("時間ですよ～ 予定 AM 07:30 電話", "わかったよ push button", since=since,
+                                       timeout=75)
+        self.shot("alarm", d.frame_geometry(main))
+        self.assertNotIn("frame", " ".join(heard))
+        time.sleep(QUIET_BEFORE_ANSWERING)
+        self.key("Return")
+        self.assertEqual(run.wait_exit(), 0, run.output())
+
+    def test_a_warning_box_is_heard_with_its_message(self):
+        d, reader = self.desktop, self.reader
+        since = reader.mark()
+        # Armed from the command line, half an hour and a few seconds ahead.
+        run = self.launch(ini=WARNING_INI, args=["0730c", "電話"], faketime="2024-04-01 06:59:52")
+        self.hear("「電話」まで、あと00:30ですよ．", "そろそろ時間だね．大丈夫？", "は～い push button", since=since)
+        box = run.wait_window(title="Tapbell", what="the warning box")
+        self.shot("warning", d.frame_geometry(box))
+        since = self.key("Return")
+        harness.wait_until(lambda: box not in run.windows(), what="the box to close")
+        self.assertTrue(run.alive())
+
+
+if __name__ == "__main__":
+    harness.run_on_private_session_bus()
+    harness.main()
