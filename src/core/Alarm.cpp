@@ -174,15 +174,7 @@ void Alarm::start(const QDateTime& now)
     nextMomentMayHaveMoved();
 }
 
-// Every tick is a change: the one after it is planned from it.
 TickDecision Alarm::tick(const QDateTime& now)
-{
-    const TickDecision decision = decide(now);
-    nextMomentMayHaveMoved();
-    return decision;
-}
-
-TickDecision Alarm::decide(const QDateTime& now)
 {
     if (!complete() || m_phase != Phase::CountingDown)
         return {};

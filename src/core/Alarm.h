@@ -45,9 +45,10 @@ public:
     Phase phase() const { return m_phase; }
 
     // Told after every change that may move the next moment worth a tick
-    // (see msecsToNextTick): a choice, a start, a tick, a snooze, a clear.
-    // Whoever keeps the clock's timer plans its next tick here, so that no
-    // change can leave a warning or the alarm itself unplanned.
+    // (see msecsToNextTick): a choice, a start, a snooze, a clear. Whoever
+    // keeps the clock's timer plans its next tick here, so that no change
+    // can leave a warning or the alarm itself unplanned; a tick's own
+    // handler plans the next once it has done what the tick asked.
     void setNextMomentChanged(std::function<void()> changed) { m_nextMomentChanged = std::move(changed); }
 
     // The settings, as loaded and as the settings panel changes them.
@@ -126,7 +127,6 @@ public:
     bool nextBeep();
 
 private:
-    TickDecision decide(const QDateTime& now);
     int hour() const { return m_state.AlarmHour.toInt(); }
     int minute() const { return m_state.AlarmMinute.toInt(); }
     void nextMomentMayHaveMoved() const

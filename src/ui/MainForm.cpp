@@ -506,7 +506,7 @@ void TMainForm::AlarmTimerTimer()
 {
     const QDateTime now = m_clock.now();
     showClock(now.time());
-    const TickDecision decision = m_alarm.tick(now);  // which plans the next tick
+    const TickDecision decision = m_alarm.tick(now);
     switch (decision.action) {
     case TickAction::Nothing:
         break;
@@ -517,6 +517,8 @@ void TMainForm::AlarmTimerTimer()
         fireAlarm();
         break;
     }
+    // After a warning box has closed too: the clock is read afresh then.
+    scheduleNextTick();
 }
 
 void TMainForm::showClock(QTime now)

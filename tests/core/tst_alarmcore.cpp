@@ -220,9 +220,7 @@ private Q_SLOTS:
             {"interval", [&] { alarm.chooseInterval(1); }},
             {"default interval", [&] { alarm.chooseDefaultInterval(2); }},
             {"start", [&] { alarm.chooseActivity(3); alarm.start(now); }},
-            {"tick", [&] { alarm.tick(at("2026-12-15 07:10:00.000")); }},
-            {"firing tick", [&] { alarm.tick(at("2026-12-15 07:30:00.000")); }},
-            {"snooze", [&] { alarm.snooze(); }},
+            {"snooze", [&] { QVERIFY(alarm.tick(at("2026-12-15 07:30:00.000")).action == TickAction::Fire); alarm.snooze(); }},
             {"clear", [&] { alarm.clear(); }},
         };
         for (const auto& [what, change] : changes) {
