@@ -264,6 +264,17 @@ class FaultTestCase(harness.DesktopTestCase):
         time.sleep(harness.CLICK_HELD_BACK)  # before the tests click it
         return late
 
+
+    def assert_rings_in_time(self, run, main, minute, within=2.0, what="the alarm's sound"):
+        """The alarm window within its grace of `minute` (time.monotonic()),
+        and its sound within `within` s of it; returns when the sound came."""
+        late = self.wait_alarm_window(run, main, minute)
+        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
+        harness.wait_until(lambda: heard(run), max(0.5, minute + within + 3 - time.monotonic()), interval=0.05,
+                           what=what)
+        sounded = time.monotonic() - minute
+        self.assertLessEqual(sounded, within, f"{what} came late")
+        return sounded
     def answer_the_alarm(self, run, main):
         """Snoozes (the window goes down), brings it back and clicks わかったよ:
         the program is to end with 0."""
@@ -541,12 +552,7 @@ class HostileFileTest(FaultTestCase):
             self.make(os.path.join(run.directory, name), kind, header)
         main = self.main_window(run)
         minute = launched + SECONDS_TO_ALARM
-        late = self.wait_alarm_window(run, main, minute)
-        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
-        harness.wait_until(lambda: heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,
-                           what="the alarm's sound")
-        sounded = time.monotonic() - minute
-        self.assertLessEqual(sounded, 2.0, "the alarm's sound came late")
+        sounded = self.assert_rings_in_time(run, main, minute)
         if role == "picture":
             box = harness.wait_until(lambda: self.dialogs(run, main), 5, what="the picture reported")[0]
             self.assertTrue(self.first_line(run, box, below=main).endswith("Tapbell.BMP を読み込めませんでした．"))
@@ -638,12 +644,7 @@ class DamagedFileTest(FaultTestCase):
         ping = self.desktop.ping_watch(main, interval=0.2)
         self.addCleanup(ping.stop)
         minute = launched + SECONDS_TO_ALARM
-        late = self.wait_alarm_window(run, main, minute)
-        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
-        harness.wait_until(lambda: heard(run), max(0.5, minute + sound_within + 3 - time.monotonic()),
-                           interval=0.05, what="the alarm's sound")
-        sounded = time.monotonic() - minute
-        self.assertLessEqual(sounded, sound_within, "the alarm's sound came late")
+        sounded = self.assert_rings_in_time(run, main, minute, within=sound_within)
         time.sleep(2.5)  # the second beep, or more of the file
         bursts = run.bursts()
         if expected == "beeps":
@@ -714,12 +715,7 @@ class DamagedFileTest(FaultTestCase):
         d.key("Down")
         d.click(main, *START)
         d.wait_state(main, "Iconic", timeout=5)
-        late = self.wait_alarm_window(run, main, minute)
-        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
-        harness.wait_until(lambda: heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,
-                           what="the beeps")
-        sounded = time.monotonic() - minute
-        self.assertLessEqual(sounded, 2.0, "the beeps came late")
+        sounded = self.assert_rings_in_time(run, main, minute, what="the beeps")
         self.assertTrue(run.alive(), run.output())
         self.assertLess(peak_memory_mb(run), 100, "the program took more than 100 MB")
         slowest = max(self.assert_pings_answered(box_ping, least=0), self.assert_pings_answered(ping, least=0))
@@ -1045,11 +1041,7 @@ class PictureTestCase(FaultTestCase):
         main = self.main_window(run)
         pinged.append(self.desktop.ping_watch(main))
         minute = launched + SECONDS_TO_ALARM
-        late = self.wait_alarm_window(run, main, minute)
-        self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
-        harness.wait_until(lambda: heard(run), max(0.5, minute + 5 - time.monotonic()), interval=0.05,
-                           what="the alarm's sound")
-        self.assertLessEqual(time.monotonic() - minute, 2.0, "the alarm's sound came late")
+        self.assert_rings_in_time(run, main, minute)
         return main
 
     def assert_answered_pings(self, watch):

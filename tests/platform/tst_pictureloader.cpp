@@ -67,6 +67,35 @@ QByteArray runLengthBitmap(quint32 width, quint32 height)
 
 }  // namespace
 
+// A read of the picture that waits until the test lets it go on: every
+// read, or with `firstOnly` the first alone.
+struct StuckRead {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::shared_ptr<std::promise<void>> finished = std::make_shared<std::promise<void>>();
+    std::future<void> done = finished->get_future();
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+
+    auto reader(bool firstOnly = false)
+    {
+        return [released = released, finished = finished, calls = calls, firstOnly](const QString& fileName,
+                                                                                      QSize shown) {
+            const bool stuck = calls->fetch_add(1) == 0 || !firstOnly;
+            if (stuck)
+                released.wait();
+            PictureFile file = ReadPictureFile(fileName, shown);
+            if (stuck)
+                finished->set_value();
+            return file;
+        };
+    }
+    void releaseAndWait()
+    {
+        release.set_value();
+        done.wait();
+    }
+};
+
 class TestPictureLoader : public QObject {
     Q_OBJECT
 
@@ -160,25 +189,15 @@ private Q_SLOTS:
     void stuckReadIsGivenUpAtTheDeadline()
     {
         const QString path = write(QStringLiteral("Tapbell.BMP"), encoded(marked(QSize(20, 30)), "BMP"));
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        auto finished = std::make_shared<std::promise<void>>();
-        auto stuck = [released, finished](const QString& fileName, QSize shown) {
-            released.wait();
-            PictureFile file = ReadPictureFile(fileName, shown);
-            finished->set_value();
-            return file;
-        };
-        std::future<void> done = finished->get_future();
-        auto loader = std::make_unique<PictureLoader>(std::chrono::milliseconds(200), stuck);
+        StuckRead stuck;
+        auto loader = std::make_unique<PictureLoader>(std::chrono::milliseconds(200), stuck.reader());
         QSignalSpy loaded(loader.get(), &PictureLoader::loaded);
         QSignalSpy failed(loader.get(), &PictureLoader::failed);
         loader->load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
         QVERIFY(failed.wait(2000));
         QCOMPARE(failed[0][0].toString(), path);
 
-        release.set_value();
-        done.wait();
+        stuck.releaseAndWait();
         QTest::qWait(100);
         QCOMPARE(loaded.size(), 0);
         QCOMPARE(failed.size(), 1);
@@ -187,22 +206,12 @@ private Q_SLOTS:
     void loaderGoesWhileTheReadIsStuck()
     {
         write(QStringLiteral("Tapbell.BMP"), encoded(marked(QSize(20, 30)), "BMP"));
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        auto finished = std::make_shared<std::promise<void>>();
-        auto stuck = [released, finished](const QString& fileName, QSize shown) {
-            released.wait();
-            PictureFile file = ReadPictureFile(fileName, shown);
-            finished->set_value();
-            return file;
-        };
-        std::future<void> done = finished->get_future();
+        StuckRead stuck;
         {
-            PictureLoader loader(std::chrono::seconds(5), stuck);
+            PictureLoader loader(std::chrono::seconds(5), stuck.reader());
             loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
         }
-        release.set_value();
-        done.wait();
+        stuck.releaseAndWait();
         QTest::qWait(100);  // a result handed to the loader gone would be delivered here
     }
 
@@ -210,29 +219,15 @@ private Q_SLOTS:
     void laterLoadTakesThePlaceOfAStuckOne()
     {
         write(QStringLiteral("Tapbell.BMP"), encoded(marked(QSize(20, 30)), "BMP"));
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        auto calls = std::make_shared<std::atomic<int>>(0);
-        auto finished = std::make_shared<std::promise<void>>();
-        auto firstStuck = [released, calls, finished](const QString& fileName, QSize shown) {
-            const bool first = calls->fetch_add(1) == 0;
-            if (first)
-                released.wait();
-            PictureFile file = ReadPictureFile(fileName, shown);
-            if (first)
-                finished->set_value();
-            return file;
-        };
-        std::future<void> done = finished->get_future();
-        PictureLoader loader(std::chrono::seconds(5), firstStuck);
+        StuckRead stuck;
+        PictureLoader loader(std::chrono::seconds(5), stuck.reader(true));
         QSignalSpy loaded(&loader, &PictureLoader::loaded);
         QSignalSpy failed(&loader, &PictureLoader::failed);
         loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
-        QTRY_COMPARE(calls->load(), 1);
+        QTRY_COMPARE(stuck.calls->load(), 1);
         loader.load(folders(), QStringLiteral("Tapbell.BMP"), Frame);
         QVERIFY(loaded.wait(2000));
-        release.set_value();
-        done.wait();
+        stuck.releaseAndWait();
         QTest::qWait(100);
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(failed.size(), 0);
