@@ -1,7 +1,7 @@
 // PlanCommandLine reads whatever a launcher or a user typed after the
 // program's name. Whatever that is, the plan must stay within what the
 // windows can show: an hour and a minute from the pickers or none, one of
-// the eight activities or none, a banner only as " " + the third argument,
+// the eight activities or none, a banner only as the third argument itself,
 // and a complaint only in one of its two fixed forms.
 //
 // Input: three bytes for the current time (hour, minute, second, each taken
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           "minute -1 or 0..55 in steps of 5");
     check(plan.activity >= 0 && plan.activity <= 8, "activity 0..8");
     const QString third = arguments.value(2);
-    check(plan.banner == (third.isEmpty() ? QString() : QLatin1Char(' ') + third), "banner is \" \" + the third argument");
+    check(plan.banner == third, "banner is the third argument");
     check(plan.message.isEmpty() || plan.message.startsWith(QStringLiteral("アラーム時刻を指定したパラメータ "))
               || plan.message.startsWith(QStringLiteral("加算時間を指定したパラメータ ")),
           "message empty or one of the two complaints");

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,6 +22,10 @@ void InputGuard::arm()
     m_state.arm(m_clock.steadyMsecs());
     m_heldKeys.clear();
     m_pressHeld = false;
+    // Under a box of the program's own, the window gets the focus only once
+    // the user has closed the box: that is no late showing of the window.
+    QWidget* const box = QApplication::activeModalWidget();
+    m_focusFollowsABox = box && box != m_window;
 }
 
 void InputGuard::watch(QObject* object)
@@ -41,7 +46,7 @@ bool InputGuard::eventFilter(QObject* watched, QEvent* event)
             arm();
         break;
     case QEvent::WindowActivate:
-        if (watched == m_window)
+        if (watched == m_window && !m_focusFollowsABox)
             m_state.focused(m_clock.steadyMsecs());
         break;
     case QEvent::ShortcutOverride:

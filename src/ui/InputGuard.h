@@ -38,4 +38,5 @@ private:
     InputGuardState m_state;
     QSet<int> m_heldKeys;       // pressed and held back: their release is too
     bool m_pressHeld = false;   // a mouse press held back: so are its release and double click
+    bool m_focusFollowsABox = false;  // armed under a box: its focus is no sign of the window coming up
 };
