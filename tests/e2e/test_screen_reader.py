@@ -96,6 +96,7 @@ class ScreenReaderTest(harness.DesktopTestCase):
         self.hear("「電話」まで、あと00:30ですよ．", "そろそろ時間だね．大丈夫？", "は～い push button", since=since)
         box = run.wait_window(title="Tapbell", what="the warning box")
         self.shot("warning", d.frame_geometry(box))
+        time.sleep(QUIET_BEFORE_ANSWERING)  # a box that came up by itself takes keys after a quiet moment
         since = self.key("Return")
         harness.wait_until(lambda: box not in run.windows(), what="the box to close")
         self.assertTrue(run.alive())
