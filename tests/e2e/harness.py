@@ -97,9 +97,11 @@ SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bu
 </busconfig>
 """
 # A window that comes up by itself (the alarm, a box it brings) takes no
-# click for this long after it appears: the click was aimed at what lay there
-# before. Keys act once the keyboard has been quiet for KEYS_HELD_BACK.
-CLICK_HELD_BACK = 1.0
+# click for a second after it appears, counted from the focus when the window
+# manager gives it a little later: the click was aimed at what lay there
+# before. The tests wait that second and the focus's lag from what they see.
+# Keys act once the keyboard has been quiet for KEYS_HELD_BACK.
+CLICK_HELD_BACK = 1.5
 KEYS_HELD_BACK = 1.5
 # The window manager of DesktopTestCase, for running a test on each in turn.
 WINDOW_MANAGER = os.environ.get("TAPBELL_E2E_WM", "icewm")

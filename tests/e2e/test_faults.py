@@ -701,6 +701,7 @@ class DamagedFileTest(FaultTestCase):
         self.addCleanup(box_ping.stop)
         self.shot("unreadable-settings", d.frame_geometry(box))
         self.assertEqual(self.first_line(run, box), "Tapbell.Iniファイルを読み込めませんでした．設定値は初期値のままです．")
+        slowest_at_start = self.assert_pings_answered(box_ping, least=0)  # while the box is there to answer
         d.close_box(box)
         harness.wait_until(lambda: box not in run.windows(), 5, what="the report to close")
         # The settings are the first run's, silent: the beeps are chosen on the
@@ -718,7 +719,7 @@ class DamagedFileTest(FaultTestCase):
         sounded = self.assert_rings_in_time(run, main, minute, what="the beeps")
         self.assertTrue(run.alive(), run.output())
         self.assertLess(peak_memory_mb(run), 100, "the program took more than 100 MB")
-        slowest = max(self.assert_pings_answered(box_ping, least=0), self.assert_pings_answered(ping, least=0))
+        slowest = max(slowest_at_start, self.assert_pings_answered(ping, least=0))
         self.assertGreaterEqual(len(box_ping.answers) + len(ping.answers), 20, "too few pings: the case proves nothing")
         self.assertEqual(os.path.getsize(run.ini_path), size, "the settings file changed")
         with open(run.ini_path, "rb") as f:
