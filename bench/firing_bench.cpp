@@ -140,6 +140,19 @@ void postMix(void*, Uint8* stream, int length)
     }
 }
 
+// The program watches the mixed sound with a post-mix hook of its own, and
+// the library keeps one hook: the program's is kept here and run before ours.
+using PostMixFunction = void (*)(void*, Uint8*, int);
+std::atomic<PostMixFunction> programPostMix{nullptr};
+std::atomic<void*> programPostMixData{nullptr};
+
+void chainedPostMix(void*, Uint8* stream, int length)
+{
+    if (const PostMixFunction program = programPostMix.load())
+        program(programPostMixData.load(), stream, length);
+    postMix(nullptr, stream, length);
+}
+
 using DlopenFunction = void* (*)(const char*, int);
 
 DlopenFunction realDlopen()
@@ -203,8 +216,15 @@ int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
     const int result = timed(probe.openAudio, [&] { return real(frequency, format, channels, chunksize); });
     // Nothing plays yet: the hook is in place before the first sound is mixed.
     if (result == 0)
-        setPostMix(postMix, nullptr);
+        setPostMix(chainedPostMix, nullptr);
     return result;
+}
+void Mix_SetPostMix(PostMixFunction mix, void* data)
+{
+    static const auto real = libraryOwn<decltype(&::Mix_SetPostMix)>("Mix_SetPostMix");
+    programPostMixData = data;
+    programPostMix = mix;
+    real(chainedPostMix, nullptr);
 }
 Mix_Music* Mix_LoadMUSType_RW(SDL_RWops* src, Mix_MusicType type, int freesrc)
 {
