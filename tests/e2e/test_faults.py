@@ -246,10 +246,12 @@ class FaultTestCase(harness.DesktopTestCase):
     def headline_shows(self, main):
         return self.desktop.grab_window(main).count(harness.is_strong_red, HEADLINE) > 1500
 
-    def wait_alarm_window(self, run, main, due, timeout=15, drawn=True):
+    def wait_alarm_window(self, run, main, due, timeout=15, drawn=True, settle=True):
         """Waits for the alarm window on the screen, with its red headline
         unless not `drawn`, and returns how many seconds after `due`
-        (time.monotonic()) it was seen: negative when it came early."""
+        (time.monotonic()) it was seen: negative when it came early. With
+        `settle`, it is then photographed and left the moment it takes no
+        clicks in."""
         d = self.desktop
 
         def shown():
@@ -260,20 +262,27 @@ class FaultTestCase(harness.DesktopTestCase):
         harness.wait_until(shown, max(timeout, due - time.monotonic() + 5), interval=0.1,
                            what="the alarm window" + (" with its headline" if drawn else ""))
         late = time.monotonic() - due
-        self.shot("alarm", d.frame_geometry(main))
-        time.sleep(harness.CLICK_HELD_BACK)  # before the tests click it
+        if settle:
+            self.settle_alarm_window(main, time.monotonic())
         return late
 
+    def settle_alarm_window(self, main, seen):
+        """Photographs the alarm window seen at `seen`, and waits until it takes clicks."""
+        self.shot("alarm", self.desktop.frame_geometry(main))
+        time.sleep(max(0.0, seen + harness.CLICK_HELD_BACK - time.monotonic()))
 
     def assert_rings_in_time(self, run, main, minute, within=2.0, what="the alarm's sound"):
         """The alarm window within its grace of `minute` (time.monotonic()),
-        and its sound within `within` s of it; returns when the sound came."""
-        late = self.wait_alarm_window(run, main, minute)
+        and its sound within `within` s of it; returns when the sound came.
+        The sound is listened for at once, before anything else is done."""
+        late = self.wait_alarm_window(run, main, minute, settle=False)
+        seen = time.monotonic()
         self.assertLessEqual(late, FIRING_GRACE, "the alarm window came late")
         harness.wait_until(lambda: heard(run), max(0.5, minute + within + 3 - time.monotonic()), interval=0.05,
                            what=what)
         sounded = time.monotonic() - minute
         self.assertLessEqual(sounded, within, f"{what} came late")
+        self.settle_alarm_window(main, seen)
         return sounded
     def answer_the_alarm(self, run, main):
         """Snoozes (the window goes down), brings it back and clicks わかったよ:
