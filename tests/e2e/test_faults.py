@@ -1027,12 +1027,13 @@ def solid_bmp(width, height, bgr):
     return header + row * height
 
 
-def small_png():
-    """A 1 x 1 PNG picture, which Qt would read as well as a bitmap."""
+def green_png(width, height):
+    """A green PNG picture, which the alarm shows as it shows a bitmap."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(b"\x00\x00\xff\x00")) + chunk(b"IEND", b""))
+    rows = (b"\x00" + b"\x00\xff\x00" * width) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def is_green(rgb):
@@ -1064,15 +1065,16 @@ class PictureTestCase(FaultTestCase):
 
 
 class PictureFileTest(PictureTestCase):
-    """Pictures that Qt's decoders take long over, or that are no bitmap, as
-    Tapbell.BMP: the alarm sounds at its minute, the window answers pings
-    within a second throughout, and what is not a bitmap is reported."""
+    """Pictures as Tapbell.BMP that Qt's decoders take long over, or of
+    another format than its name says: the alarm sounds at its minute, the
+    window answers pings within a second throughout, a picture not read by
+    the deadline is reported, and one of Qt's own formats shows."""
 
     def test_hostile_pictures(self):
         cases = {
-            # 0.3 MB that keeps a JPEG decoder busy for many seconds.
+            # 0.3 MB that keeps a JPEG decoder busy for many seconds: given up at the deadline.
             "progressive JPEG of 20000 scans": (many_scan_jpeg(2048, 20000), "reported"),
-            "a PNG picture": (small_png(), "reported"),
+            "a PNG picture": (green_png(140, 185), "shown"),
             # 63 MB, the largest that is read: it shows.
             "4580 x 4580 bitmap": (solid_bmp(4580, 4580, (0, 255, 0)), "shown"),
         }
