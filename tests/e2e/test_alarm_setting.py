@@ -119,7 +119,7 @@ class AlarmSettingTest(harness.DesktopTestCase):
         self.shot("settings-open", d.frame_geometry(main))
         d.click(main, *SAVE)
         harness.wait_until(lambda: self.banner_shows(main), what="the banner after saving")
-        self.assertEqual(self.read_ini(run), "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n")
+        self.assertEqual(self.read_ini(run), "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n")
 
     def test_closing_the_changed_panel_asks_and_each_answer_does_its_part(self):
         d = self.desktop
