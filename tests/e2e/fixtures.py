@@ -9,13 +9,15 @@ import struct
 import wave
 import zlib
 
-# -- settings files -------------------------------------------------------------
+
+# -- settings files -----------------------------------------------------------
 
 # No sound, no warnings, three beeps and a snooze of a minute; the test fills
 # in TONLY (the taskbar-only mode).
 QUIET_INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
 
-# -- sounds -----------------------------------------------------------------------
+
+# -- sounds -------------------------------------------------------------------
 
 def tone_wave(seconds, hertz=440.0, rate=22050):
     """A 16-bit mono WAVE file of a steady tone."""
@@ -47,7 +49,7 @@ CHORD_TRACK = bytes([0x00, 0xC0, 0x00, 0x00, 0x90, 60, 110, 0x00, 0x90, 64, 110,
 CHORD = midi_file([CHORD_TRACK], fmt=0)
 
 
-# -- pictures ---------------------------------------------------------------------
+# -- pictures -----------------------------------------------------------------
 
 def huffman_table(table_class, symbols, length):
     """A DHT segment giving each symbol a code of `length` bits."""

@@ -44,7 +44,7 @@ def without(rect, hole):
             Rect(rect.x, hole.bottom, rect.width, rect.bottom - hole.bottom)]
 
 
-# -- the main window ------------------------------------------------------------
+# -- the main window ----------------------------------------------------------
 
 CLIENT_SIZE = (590, 321)
 
@@ -75,13 +75,15 @@ BANNER_LETTERS = Rect(190, 255, 160, 55)   # the big red "Tapbell" when the stri
 CURRENT_TIME_ROW = Rect(360, 85, 230, 30)  # 現在: changes with every tick
 NOW_PANELS = Rect(400, 92, 173, 21)        # its two clock panels
 
-# -- the alarm panel, over the main window ----------------------------------------
+
+# -- the alarm panel, over the main window ------------------------------------
 
 HEADLINE = Rect(172, 20, 417, 69)
 OK_BUTTON = Rect(208, 180, 121, 31)
 MORE_BUTTON = Rect(352, 180, 121, 31)
 PHOTO = Rect(28, 20, 140, 185)
 
-# -- the about box ----------------------------------------------------------------
+
+# -- the about box ------------------------------------------------------------
 
 ABOUT_OK = (192, 180)

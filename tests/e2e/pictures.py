@@ -50,7 +50,7 @@ def distinct_colours(image, rect):
     return len(set(image.pixels(rect)))
 
 
-# -- colours that more than one test counts ----------------------------------------
+# -- colours that more than one test counts -----------------------------------
 
 def is_strong_red(rgb):
     r, g, b = rgb

@@ -78,7 +78,8 @@ SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bu
 
 class XSession:
     """A private X display with a window manager (icewm and its taskbar by
-    default), and a tidy teardown: the base of Desktop."""
+    default), and a tidy teardown: the base of Desktop, whose window
+    queries (xprop_root(), workarea()) tell when a window manager is ready."""
 
     def __init__(self, shots_dir=None, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, wm="icewm", icewm_winoptions=""):
         if wm not in WINDOW_MANAGERS:
