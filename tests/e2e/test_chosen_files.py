@@ -13,14 +13,14 @@ import array
 import io
 import math
 import os
-import struct
 import subprocess
 import time
 import wave
 
 import harness
-from test_alarm_ringing import OK_BUTTON, PHOTO, centre
-from test_alarm_setting import CLOSE_PANEL, PHONE, SAVE, START, activity_button, hour_button, minute_button
+from fixtures import midi_file
+from geometry import (CLOSE_PANEL, OK_BUTTON, PHONE, PHOTO, SAVE, START, activity_button, centre, hour_button,
+                      minute_button)
 
 ALARM_ARGS = ["0730c", "電話"]
 CLOCK = "2024-04-01 07:29:56"
@@ -43,11 +43,6 @@ def wave_file(samples, rate=22050):
 
 def tone(seconds, rate=22050):
     return [int(12000 * math.sin(2 * math.pi * 440 * i / rate)) for i in range(int(seconds * rate))]
-
-
-def midi_file(tracks, fmt=1, division=480):
-    header = b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division)
-    return header + b"".join(b"MTrk" + struct.pack(">I", len(track)) + track for track in tracks)
 
 
 END = bytes([0x00, 0xFF, 0x2F, 0x00])

@@ -12,7 +12,7 @@ import threading
 import time
 
 import harness
-from test_alarm_ringing import OK_BUTTON, centre
+from geometry import OK_BUTTON, centre
 from test_notification import INI, NotificationDesktop
 
 # How long the bus keeps quiet after its first connection.

@@ -14,7 +14,7 @@ import subprocess
 import time
 
 import harness
-from test_alarm_ringing import OK_BUTTON, centre
+from geometry import OK_BUTTON, centre
 from test_notification import INI, NotificationDesktop
 
 ICON_FILE = "tapbell-icon.png"
