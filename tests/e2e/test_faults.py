@@ -486,10 +486,9 @@ class DamagedFileTest(FaultTestCase):
         "SMPTE time division": (midi_file([CHORD_TRACK], fmt=0, division=0xE728), "beeps"),
         "65535 tracks declared": (midi_file([CHORD_TRACK], declared=65535), "beeps"),
     }
-    # Well formed, but the channel's volume is 0: found out only as it
-    # plays, a second and a half after its note was due.
+    # Well formed, but the channel's volume is 0: no note sounds, so the
+    # file is refused as it is read.
     SILENT_MIDI = midi_file([bytes([0x00, 0xB0, 7, 0]) + CHORD_TRACK], fmt=0)
-    SILENT_SOUND_WITHIN = 3.5
 
     def ring_with(self, name, ini, expected, files=None, sound_within=2.0):
         """Starts `tapbell 0730c 電話` four seconds before the minute with these
@@ -531,7 +530,7 @@ class DamagedFileTest(FaultTestCase):
 
     def test_damaged_midi_files(self):
         cases = {name: (data, expected, 2.0) for name, (data, expected) in self.MIDI_CASES.items()}
-        cases["silent as it plays"] = (self.SILENT_MIDI, "beeps", self.SILENT_SOUND_WITHIN)
+        cases["silent at volume 0"] = (self.SILENT_MIDI, "beeps", 2.0)
         for name, (data, expected, within) in cases.items():
             with self.subTest(name):
                 place = tempfile.mkdtemp(prefix="damaged-", dir=self.desktop.tmp)
