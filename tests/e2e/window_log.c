@@ -15,6 +15,8 @@
  * Prints "ready" once it listens; runs until its display closes or it is
  * ended.
  */
+#define _POSIX_C_SOURCE 200809L  // clock_gettime
+
 #include <xcb/xcb.h>
 
 #include <stdio.h>

@@ -48,7 +48,13 @@ class WindowLog:
                            what="window_log to listen")
 
     def stop(self):
-        harness.Desktop._end(self.process)
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
 
     def _lines(self):
         if self.process.poll() is not None:
