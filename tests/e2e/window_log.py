@@ -15,6 +15,7 @@ import subprocess
 from dataclasses import dataclass
 
 import harness
+from waiting import DEFAULT_TIMEOUT, HarnessError, wait_until
 
 WINDOW_LOG = os.environ.get("TAPBELL_WINDOW_LOG", os.path.join(harness.REPO_ROOT, "build", "tests", "e2e",
                                                                "window_log"))
@@ -35,16 +36,16 @@ class Event:
 class WindowLog:
     """window_log run on the desktop until stop()."""
 
-    def __init__(self, desktop, timeout=harness.DEFAULT_TIMEOUT):
+    def __init__(self, desktop, timeout=DEFAULT_TIMEOUT):
         if not os.access(WINDOW_LOG, os.X_OK):
-            raise harness.HarnessError(f"no window_log at {WINDOW_LOG}: build it, or name it in TAPBELL_WINDOW_LOG")
+            raise HarnessError(f"no window_log at {WINDOW_LOG}: build it, or name it in TAPBELL_WINDOW_LOG")
         self.desktop = desktop
         self.path = os.path.join(desktop.tmp, f"window-log-{id(self)}.log")
         with open(self.path, "wb") as out:
             self.process = subprocess.Popen([WINDOW_LOG], stdout=out, stderr=subprocess.STDOUT,
                                             stdin=subprocess.DEVNULL, env=desktop.env(), start_new_session=True)
         self._marks = 0
-        harness.wait_until(lambda: self._lines()[:1] and self._lines()[0].endswith(" ready"), timeout,
+        wait_until(lambda: self._lines()[:1] and self._lines()[0].endswith(" ready"), timeout,
                            what="window_log to listen")
 
     def stop(self):
@@ -58,7 +59,7 @@ class WindowLog:
 
     def _lines(self):
         if self.process.poll() is not None:
-            raise harness.HarnessError(f"window_log ended:\n{self.text()}")
+            raise HarnessError(f"window_log ended:\n{self.text()}")
         return self.text().splitlines()
 
     def text(self):
@@ -86,7 +87,7 @@ class WindowLog:
                 found.append(Event(float(time), kind, window, detail))
         return found
 
-    def mark(self, label, timeout=harness.DEFAULT_TIMEOUT):
+    def mark(self, label, timeout=DEFAULT_TIMEOUT):
         """Puts a mark in the log and waits until it is there: what comes
         before it happened before this call returned."""
         atom = _MARK + label
@@ -97,7 +98,7 @@ class WindowLog:
             self._marks += 1
             self.desktop.run(["xprop", "-root", "-f", atom, "8s", "-set", atom, str(self._marks)])
             return False
-        harness.wait_until(seen, timeout, interval=0.1, what=f"the mark {label!r} in the window log")
+        wait_until(seen, timeout, interval=0.1, what=f"the mark {label!r} in the window log")
 
     @staticmethod
     def focus_changes(events):
