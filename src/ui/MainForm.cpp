@@ -29,12 +29,15 @@
 #include "SpokenTexts.h"
 #include "Ticker.h"
 
+#include <QDir>
 #include <QWindow>
 
 namespace {
 
 const QString FirstRunMessage = QStringLiteral(
     "最初に「動作設定」をしてください．ＭＩＤＩやＷＡＶＥを使用する場合はＭＩＤＩ／ＷＡＶＥファイルのパスも設定します．");
+
+const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
 
 // Three lines. They were joined by a lone carriage return, on which a Qt
 // label does not break, so a line feed joins them here.
@@ -270,18 +273,38 @@ void TMainForm::makeSettingsStrip()
 {
     if (m_settingsStrip)
         return;
-    // The user's configuration folder may not exist yet; the program's own does.
-    const QString folderToMake = m_folders.size() > 1 ? m_folders.constFirst() : QString();
-    m_settingsStrip = new SettingsStrip(m_application, m_alarm, folderToMake, m_style, this);
+    m_settingsStrip = new SettingsStrip(m_application, [this] { return m_alarm.settingsMatchFile(); }, m_style, this);
     m_settingsStrip->setGeometry(ui.InitPanel->geometry());  // under the banner that covers it
     m_settingsStrip->stackUnder(ui.InitPanel);
     m_settingsStrip->hide();
-    connect(m_settingsStrip, &SettingsStrip::defaultIntervalChosen, this,
-            [this] { checkIntervalButton(state().IntervalMode); });
-    connect(m_settingsStrip, &SettingsStrip::closed, this, [this] { coverSettingsStrip(true); });
-    connect(m_settingsStrip, &SettingsStrip::saved, this, [this] { m_announcer->say(SavedSpeech()); });
+    // Each choice takes effect at once, whether or not it is ever saved.
+    SettingsStrip* const strip = m_settingsStrip;
+    connect(strip, &SettingsStrip::soundModeChosen, this, [this](int mode) { m_alarm.setSoundMode(mode); });
+    connect(strip, &SettingsStrip::beepCountChosen, this, [this](int count) { m_alarm.setBeepCount(count); });
+    connect(strip, &SettingsStrip::waitMinutesChosen, this, [this](int minutes) { m_alarm.setWaitMinutes(minutes); });
+    connect(strip, &SettingsStrip::taskbarOnlyChosen, this, [this](bool only) { m_alarm.setTaskbarOnly(only); });
+    connect(strip, &SettingsStrip::wavePathChosen, this, [this](const QString& path) { m_alarm.setWavePath(path); });
+    connect(strip, &SettingsStrip::midiPathChosen, this, [this](const QString& path) { m_alarm.setMidiPath(path); });
+    connect(strip, &SettingsStrip::defaultIntervalChosen, this, [this](int mode) {
+        m_alarm.chooseDefaultInterval(mode);
+        checkIntervalButton(mode);
+    });
+    connect(strip, &SettingsStrip::saveAsked, this, &TMainForm::saveSettings);
+    connect(strip, &SettingsStrip::closed, this, [this] { coverSettingsStrip(true); });
+    strip->showSettings(state(), m_alarm.defaultInterval());
     ReadListsAloud(m_settingsStrip);
     orderTabStops();
+}
+
+void TMainForm::saveSettings()
+{
+    // The user's configuration folder may not exist yet; the program's own does.
+    if (m_folders.size() > 1)
+        QDir().mkpath(m_folders.constFirst());
+    if (m_alarm.saveSettings())
+        m_announcer->say(SavedSpeech());
+    else
+        m_application.showMessage(SaveFailedMessage);
 }
 
 // Checking a button that was not checked runs its handler; other indices check none.

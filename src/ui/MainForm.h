@@ -67,6 +67,7 @@ private:
     void showActivities();
     void connectHandlers();
     void makeSettingsStrip();
+    void saveSettings();
     void orderTabStops();
     template <typename Controls>
     void restyle(const Controls& controls);

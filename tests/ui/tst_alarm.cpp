@@ -2,7 +2,6 @@
 #include "../support/SoundFixtures.h"
 #include "AudioOutput.h"
 #include "MediaPlayer.h"
-#include "Ringer.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -372,16 +371,15 @@ private Q_SLOTS:
         int beepsAfterSecondWarning = -1;
         whenNextBoxOpens([&](QDialog* box) {
             ++boxesOpened;
-            auto* ringer = control<Ringer>(QStringLiteral("Ringer"));
             for (int i = 0; i < 4; ++i)
-                ringer->BeepTimerTimer();
+                timeOut(beepTimer());
             tickAt(QTime(6, 59, 59, 500));  // half an hour later, the box still open
             lineAfterSecondWarning = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
             QVERIFY(beepTimer()->isActive());
             // The second warning's sequence is counted from its own start.
             const int beepsBefore = m_beeper.beeps;
             while (beepTimer()->isActive() && m_beeper.beeps - beepsBefore < 100)
-                ringer->BeepTimerTimer();
+                timeOut(beepTimer());
             beepsAfterSecondWarning = m_beeper.beeps - beepsBefore;
             box->close();
         });
