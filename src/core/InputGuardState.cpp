@@ -53,10 +53,10 @@ InputGuardState::Effect InputGuardState::takeKey(Key key, bool onButton, bool re
     switch (key) {
     case Key::Move:
         // A Tab of the blind time, or one pressed before the window was
-        // there, was typed for something else.
+        // there, was typed for something else: it moves nothing.
         m_moved = at - m_appearedAt >= PressBlindMsecs;
         m_movedAt = at;
-        return Effect::Acts;
+        return m_moved ? Effect::Acts : Effect::HeldBack;
     case Key::Press:
         if (onButton && std::exchange(m_moved, false) && at - m_movedAt >= DeliberateMsecs)
             return Effect::Acts;

@@ -18,7 +18,8 @@
 //   window appeared.
 // - OnPurpose (the alarm): the keyboard starts on the window's message,
 //   where no key does anything, and a key acts on a button only once the
-//   user has moved to it on purpose: by Tab, after the blind time, and
+//   user has moved to it on purpose: by Tab after the blind time (one within
+//   it moves nothing), and
 //   pressed with a pause (`DeliberateMsecs`) since, no other key between.
 //   Anything typed on a button sends the focus back to the message. No
 //   repeat of a held key acts. No timing is needed beyond that pause, so

@@ -80,6 +80,7 @@ private:
     void catchUpClock();
     void minimizeForCountdown();
     void makeAlarmPanel();
+    void showAnswersTaken(bool taken);
     void fireAlarm();
     void startAlarmSound();
     void reportAtAlarm(const QString& text);
@@ -114,6 +115,7 @@ private:
     PictureLoader m_pictureLoader;  // Tapbell.BMP, read off the window thread at each firing
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
     bool m_alarmComingUp = false;
+    bool m_restoringForAlarm = false;
     QStringList m_heldReports;  // what the alarm has to say once its sound has started
     Announcer* m_announcer = nullptr;  // tells a screen reader what an action has done
 };

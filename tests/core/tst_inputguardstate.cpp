@@ -98,9 +98,9 @@ private Q_SLOTS:
         QTest::newRow("a code line with Tab after a pause") << "a0 T2100 x2220 y2340 M2460 y2580"
                                                             << "+~---";
         QTest::newRow("Tab and Return typed in a stride") << "a0 T2000 B2120 B2240 B2360" << "+~~~";
-        QTest::newRow("a Tab of the blind time is no choice") << "a0 T300 B1500" << "+~";
+        QTest::newRow("a Tab of the blind time is no choice") << "a0 T300 B1500" << "-~";
         // Typed during a 2 s stall from 200 and delivered at once after it.
-        QTest::newRow("a stall: keys timed when typed") << "a0 y300 T420 B540 y660" << "-+~-";
+        QTest::newRow("a stall: keys timed when typed") << "a0 y300 T420 B540 y660" << "--~-";
         QTest::newRow("the documented way") << "a0 T1100 B1500" << "++";
         QTest::newRow("just the pause after Tab") << "a0 T1100 B1349 T1400 B1650" << "+~++";
         QTest::newRow("Return every second, then the way at once")
