@@ -171,9 +171,10 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
         d = self.desktop
         run, main, minute = self.start_alarm(capture_audio=True)
         cover, cover_text = self.start_cover()
-        time.sleep(max(0.0, minute - 2 - time.monotonic()))
-        text = "see you tomorrow then, and thanks again for the help\t"
+        time.sleep(max(0.0, minute - 1.5 - time.monotonic()))
+        text = "see you tomorrow then, and thanks again for the help with the figures of May\t"
         typist = Typist(d, text)
+        started = time.monotonic()
         up = self.wait_up(run, main)
         time.sleep(max(0.0, up + 0.2 - time.monotonic()))
         os.kill(run.pid, signal.SIGSTOP)
@@ -181,7 +182,8 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
             time.sleep(2)
         finally:
             os.kill(run.pid, signal.SIGCONT)
-        self.assertTrue(typist.typing(), "the typing ended while the program was stopped: the case proves nothing")
+        self.assertTrue(typist.typing(), "the typing ended while the program was stopped: the case proves nothing "
+                        f"(typed from {started - up:.1f} s to {time.monotonic() - up:.1f} s after the alarm came up)")
         last_key = typist.wait()
         harness.wait_until(lambda: cover_text() == text.rstrip("\t") or cover_text() == text, 2,
                            what="every key in the cover window")
@@ -219,23 +221,35 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
 
     # -- what the user sees ---------------------------------------------------
 
+    def screen_shot(self, label):
+        """The whole screen, at once (the window's place is looked up later),
+        kept as a screenshot; returns it as an Image."""
+        d = self.desktop
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=d.env(),
+                             capture_output=True, check=True, timeout=harness.TOOL_TIMEOUT).stdout
+        if d.shots_dir:
+            os.makedirs(d.shots_dir, exist_ok=True)
+            path = os.path.join(d.shots_dir, f"{self._testMethodName}-{d.wm}-{label}.png")
+            subprocess.run(["convert", "ppm:-", path], input=ppm, check=True, timeout=harness.TOOL_TIMEOUT)
+        return harness.Image(ppm)
+
     def test_buttons_look_unavailable_at_first(self):
+        """Screenshots at 0.2 s and at 2 s after the alarm came up: greyed
+        buttons, then black texts."""
         d = self.desktop
         run, main, minute = self.start_alarm()
         up = self.wait_up(run, main)
         time.sleep(max(0.0, up + 0.2 - time.monotonic()))
+        early = self.screen_shot("at-0.2s")
+        time.sleep(max(0.0, up + 2 - time.monotonic()))
+        late = self.screen_shot("at-2s")
         client = d.geometry(main)
         buttons = BUTTONS.offset(client.x, client.y)
-        early = d.grab(buttons)
-        self.shot("at-0.2s", d.frame_geometry(main))
-        time.sleep(max(0.0, up + 2 - time.monotonic()))
-        late = d.grab(buttons)
-        self.shot("at-2s", d.frame_geometry(main))
-        differing = sum(1 for a, b in zip(early.pixels(), late.pixels()) if a != b)
+        differing = sum(1 for a, b in zip(early.pixels(buttons), late.pixels(buttons)) if a != b)
         self.assertGreater(differing, 200, "the buttons look the same before and after they take input")
-        # Dark button texts once taken; greyed before.
         dark = lambda rgb: max(rgb) < 60  # noqa: E731
-        self.assertGreater(late.count(dark), 3 * early.count(dark) + 50)
+        self.assertGreater(late.count(dark, buttons), 3 * early.count(dark, buttons) + 50,
+                           "the buttons' texts are not greyed at first and black after")
         run.stop()
 
     def test_two_alarms_of_one_minute_lie_apart(self):
