@@ -28,6 +28,9 @@ constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // How long a window manager is given to bring the main window to the front
 // before its refusal is taken as final.
 constexpr int ActivationWaitMsecs = 1000;
+// How long a window manager is given to show the main window again without
+// the keyboard focus before it is asked with the focus.
+constexpr int ShownWaitMsecs = 400;
 // How far aside each further alarm window stands, right and down: its title
 // and the first window's edge stay in sight.
 constexpr int CascadeStep = 40;
@@ -128,6 +131,13 @@ void Application::bringMainWindowUpWhenStill(qint64 stillMsecs)
         });
     }
     m_stillWatch->start(stillMsecs);
+    // Some window managers (mutter) bring a minimised window back only with
+    // the keyboard focus, and leave it minimised while the user types
+    // elsewhere: an alarm must be seen, so there it takes the keyboard at once.
+    QTimer::singleShot(ShownWaitMsecs, this, [this] {
+        if (m_awaitingActivation && m_mainWindow && X11Window::isIconic(m_mainWindow->windowHandle()))
+            bringMainWindowToFront();
+    });
 }
 
 void Application::restoreWithoutFocus()

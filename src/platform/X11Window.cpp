@@ -218,6 +218,16 @@ void mapWithoutFocus(QWindow* window)
     xcb_flush(connection);
 }
 
+bool isIconic(QWindow* window)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window)
+        return false;
+    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
+    const std::vector<uint32_t> state = property32(connection, xcb_window_t(window->winId()), wmState, wmState, 1);
+    return !state.empty() && state.front() == IconicState;
+}
+
 std::optional<quint32> serverTime()
 {
     if (!qtConnection())

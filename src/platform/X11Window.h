@@ -32,6 +32,9 @@ void setUrgent(QWindow* window, bool urgent);
 // of the window: that time becomes 0, "not yet used".
 void mapWithoutFocus(QWindow* window);
 
+// Whether the window manager shows the window minimised (ICCCM's IconicState).
+bool isIconic(QWindow* window);
+
 // The X server's time of now, the clock its input events are stamped with
 // (milliseconds, wrapping at 2^32); none on another display server.
 std::optional<quint32> serverTime();

@@ -7,8 +7,9 @@ A typist is never taken for someone answering: typing on across the minute,
 a pause and "ok then", a longer pause and a Return, a code line with Tab,
 the program stopped for 2 s while the typing goes on: in every case the
 alarm still rings 3 s after the last key. While the typing goes on, the
-alarm comes up on top but the keyboard stays with the typist, whose window
-gets every key. A user who means it answers by Tab and Space within 3 s of
+alarm comes up on top, flagged urgent, but the keyboard stays with the
+typist, whose window gets every key (but where the window manager shows a
+minimised window only with the focus: mutter). A user who means it answers by Tab and Space within 3 s of
 the alarm coming up, also after pressing Return every second from the
 start. Its buttons look unavailable in the first second, and two runs of
 the program that ring in the same minute do not lie exactly on each other.
@@ -31,6 +32,10 @@ TYPING_DELAY_MS = 120
 STILL_RINGING_AFTER = 3.0
 # A user who means it answers within this long of the alarm coming up.
 ANSWERED_WITHIN = 3.0
+# Window managers that bring a minimised window back only with the keyboard
+# focus: there the alarm takes it at once, and what the typist types on goes
+# to its message, where it answers nothing.
+SHOW_ONLY_WITH_FOCUS = ("mutter", "mutter-wayland")
 BUTTONS = harness.Rect(OK_BUTTON.x, OK_BUTTON.y, MORE_BUTTON.right - OK_BUTTON.x, OK_BUTTON.height)
 
 
@@ -135,12 +140,17 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
         up = self.wait_up(run, main)
         self.assertTrue(typist.typing(), "the typing ended before the alarm came up: the case proves nothing")
         self.shot("up-while-typing")
+        keeps_keyboard = d.wm not in SHOW_ONLY_WITH_FOCUS
+        if keeps_keyboard:
+            self.assertTrue(d.urgent(main) and "DEMANDS_ATTENTION" in d.net_wm_state(main), "not flagged urgent")
         while typist.typing():
-            self.assertEqual(d.active_window(), cover, "the alarm took the keyboard from the typist")
+            if keeps_keyboard:
+                self.assertEqual(d.active_window(), cover, "the alarm took the keyboard from the typist")
             time.sleep(0.2)
         last_key = typist.wait()
         self.assertGreater(last_key - up, 2, "the typing did not go on after the alarm came up")
-        harness.wait_until(lambda: cover_text() == text, 2, what="every key in the cover window")
+        if keeps_keyboard:
+            harness.wait_until(lambda: cover_text() == text, 2, what="every key in the cover window")
         self.assert_rings_on(run, main, last_key, "typing on")
         self.assertEqual(d.active_window(), main, "the alarm did not take the keyboard once the typing stopped")
         self.answer_on_purpose(run, main)
@@ -185,8 +195,9 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
         self.assertTrue(typist.typing(), "the typing ended while the program was stopped: the case proves nothing "
                         f"(typed from {started - up:.1f} s to {time.monotonic() - up:.1f} s after the alarm came up)")
         last_key = typist.wait()
-        harness.wait_until(lambda: cover_text() == text.rstrip("\t") or cover_text() == text, 2,
-                           what="every key in the cover window")
+        if d.wm not in SHOW_ONLY_WITH_FOCUS:
+            harness.wait_until(lambda: cover_text() == text.rstrip("\t") or cover_text() == text, 2,
+                               what="every key in the cover window")
         self.assert_rings_on(run, main, last_key, "stopped while typing")
         self.answer_on_purpose(run, main)
 
