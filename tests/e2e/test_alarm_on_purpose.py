@@ -23,7 +23,7 @@ import subprocess
 import time
 
 import harness
-from test_alarm_ringing import MORE_BUTTON, OK_BUTTON
+from test_alarm_ringing import MORE_BUTTON, OK_BUTTON, centre
 
 INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=30\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 ALARM_ARGS = ["0730c", "電話"]
@@ -109,13 +109,9 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
         time.sleep(1.2)
         self.assertGreater(len(run.bursts()), beeps, f"{label}: the alarm no longer rings")
 
-    def answer_on_purpose(self, run, main):
-        """Tab to わかったよ, a moment, Space: the program ends."""
-        d = self.desktop
-        harness.wait_until(lambda: d.active_window() == main, 5, what="the alarm window to take the keyboard")
-        d.key("Tab")
-        time.sleep(0.4)
-        d.key("space")
+    def answer(self, run, main):
+        """A click on わかったよ (the typist may have left the focus anywhere): the program ends."""
+        self.desktop.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(), 0, run.output())
 
     def type_up_to_the_minute(self, minute, text="Dear all, the meeting moves to room 4 "):
@@ -153,7 +149,7 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
             harness.wait_until(lambda: cover_text() == text, 2, what="every key in the cover window")
         self.assert_rings_on(run, main, last_key, "typing on")
         self.assertEqual(d.active_window(), main, "the alarm did not take the keyboard once the typing stopped")
-        self.answer_on_purpose(run, main)
+        self.answer(run, main)
 
     def test_typing_after_a_pause(self):
         """Typing, then a pause, then more typing, which reaches the alarm
@@ -173,7 +169,7 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
                 d.type_text(typed, delay_ms=TYPING_DELAY_MS)
                 self.assert_rings_on(run, main, time.monotonic(), label)
                 self.shot(f"after-{label[:18].replace(' ', '-')}")
-                self.answer_on_purpose(run, main)
+                self.answer(run, main)
 
     def test_program_stopped_while_typing(self):
         """The program stopped for 2 s from 0.2 s after the alarm came up,
@@ -199,7 +195,7 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
             harness.wait_until(lambda: cover_text() == text.rstrip("\t") or cover_text() == text, 2,
                                what="every key in the cover window")
         self.assert_rings_on(run, main, last_key, "stopped while typing")
-        self.answer_on_purpose(run, main)
+        self.answer(run, main)
 
     # -- a user who means it ------------------------------------------------
 
