@@ -92,10 +92,12 @@ void InputGuard::arm()
     }
 }
 
-// Milliseconds since the window was armed, on the clock the event was timed by.
+// Milliseconds since the window was armed, on the clock the event was timed
+// by. A key that a screen reader has looked at first comes back as a copy
+// with no time: it is timed when it arrives.
 qint64 InputGuard::eventTime(const QInputEvent* event) const
 {
-    if (m_serverTimes)
+    if (m_serverTimes && event->timestamp() != 0)
         return qint32(quint32(event->timestamp()) - m_armedAt);  // the server's time wraps
     return sinceArmed();
 }
