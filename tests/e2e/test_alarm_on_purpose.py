@@ -23,7 +23,7 @@ import subprocess
 import time
 
 import harness
-from test_alarm_ringing import MORE_BUTTON, OK_BUTTON, centre
+from geometry import MORE_BUTTON, OK_BUTTON, centre
 
 INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=30\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 ALARM_ARGS = ["0730c", "電話"]
