@@ -218,16 +218,6 @@ void mapWithoutFocus(QWindow* window)
     xcb_flush(connection);
 }
 
-bool isIconic(QWindow* window)
-{
-    xcb_connection_t* connection = qtConnection();
-    if (!connection || !window)
-        return false;
-    const xcb_atom_t wmState = internAtom(connection, "WM_STATE");
-    const std::vector<uint32_t> state = property32(connection, xcb_window_t(window->winId()), wmState, wmState, 1);
-    return !state.empty() && state.front() == IconicState;
-}
-
 std::optional<quint32> serverTime()
 {
     if (!qtConnection())
@@ -277,6 +267,20 @@ void skipTaskbar(QWindow* window)
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, atoms[NetWmState], XCB_ATOM_ATOM, 32, 1,
                         &atoms[NetWmStateSkipTaskbar]);
     xcb_flush(connection);
+}
+
+bool isIconic(QWindow* window)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window || !window->handle())
+        return false;
+    const char name[] = "WM_STATE";
+    const Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const std::vector<uint32_t> state = property32(connection, xcb_window_t(window->winId()), atom->atom, atom->atom, 2);
+    return !state.empty() && state.front() == IconicState;
 }
 
 IconicWatch::IconicWatch(QWidget* window)

@@ -32,9 +32,6 @@ void setUrgent(QWindow* window, bool urgent);
 // of the window: that time becomes 0, "not yet used".
 void mapWithoutFocus(QWindow* window);
 
-// Whether the window manager shows the window minimised (ICCCM's IconicState).
-bool isIconic(QWindow* window);
-
 // The X server's time of now, the clock its input events are stamped with
 // (milliseconds, wrapping at 2^32); none on another display server.
 std::optional<quint32> serverTime();
@@ -48,6 +45,11 @@ int claimAlarmPlace(QWindow* window);
 // Asks for no taskbar entry of the window's own; for a window not yet shown
 // (the state is read when the window is mapped).
 void skipTaskbar(QWindow* window);
+
+// Whether the window manager shows the window minimised now: ICCCM's
+// IconicState in WM_STATE, asked of the X server as this is called. False on
+// any other display server.
+bool isIconic(QWindow* window);
 
 // Tells each time the window manager shows a top-level widget minimised:
 // ICCCM's IconicState in WM_STATE, which only the window manager writes.
