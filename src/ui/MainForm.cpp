@@ -318,7 +318,9 @@ void TMainForm::checkIntervalButton(int index)
 void TMainForm::ApplicationRestore()
 {
     showNormal();
-    m_application.bringMainWindowToFront();
+    // The firing's own restore leaves the keyboard to its focus step.
+    if (!m_restoringForAlarm)
+        m_application.bringMainWindowToFront();
 }
 
 void TMainForm::FormClose()
@@ -436,7 +438,18 @@ void TMainForm::makeAlarmPanel()
     connect(m_alarmPanel, &AlarmPanel::snoozeAsked, this, &TMainForm::MoreButtonClick);
     m_run->setPictureSize(m_alarmPanel->pictureSize());
     orderTabStops();
-    m_alarmGuard = new InputGuard(this, m_clock, InputGuard::Arming::ByCaller);
+    m_alarmGuard = new InputGuard(this, m_clock, InputGuard::Arming::ByCaller, InputGuardState::Keys::OnPurpose);
+    m_alarmGuard->guardAnswers(m_alarmPanel->message(), m_alarmPanel->answerButtons());
+    connect(m_alarmGuard, &InputGuard::answersTaken, this, &TMainForm::showAnswersTaken);
+}
+
+// The buttons look unavailable while they take nothing, and a screen reader
+// hears when they start to, and how to reach them by keys.
+void TMainForm::showAnswersTaken(bool taken)
+{
+    m_alarmPanel->showAnswersTaken(taken);
+    if (taken)
+        m_announcer->say(AnswersTakenSpeech());
 }
 
 // Tab goes from the pickers and the command buttons (all hidden under the
@@ -548,13 +561,20 @@ void TMainForm::fireAlarm()
         window->setFlag(Qt::WindowStaysOnTopHint, true);
     else
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Comes up aside of another run's alarm of the same minute, and leaves
+    // the keyboard where the user is typing: see the focus step below.
+    m_application.stepAsideFromOtherAlarms();
+    m_application.restoreWithoutFocus();
+    m_restoringForAlarm = true;
     if (state().TaskbarOnly)
         m_application.restoreFromTaskbar();
     else
         showNormal();
-    if (!isActiveWindow())
-        m_application.bringMainWindowToFront();
-    m_alarmPanel->focusAcknowledge();
+    m_restoringForAlarm = false;
+    // Keys typed on are the user's for the program they are typing into:
+    // the window takes the keyboard once they have stopped a moment, and then
+    // onto its message (the guard, armed above), where no key answers it.
+    m_application.bringMainWindowUpWhenStill(InputGuardState::StillBeforeFocusMsecs);
     m_application.adoptOpenBoxes();
 }
 

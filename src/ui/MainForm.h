@@ -77,6 +77,7 @@ private:
     void showClock(QTime now);
     void minimizeForCountdown();
     void makeAlarmPanel();
+    void showAnswersTaken(bool taken);
     void fireAlarm();
     void showSnoozed(const QString& rungText);
     void showReport(const QString& text);
@@ -106,5 +107,6 @@ private:
     std::array<QToolButton*, 8> m_activityButtons;
 
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
+    bool m_restoringForAlarm = false;
     Announcer* m_announcer = nullptr;  // tells a screen reader what an action has done
 };
