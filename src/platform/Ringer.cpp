@@ -29,6 +29,10 @@ Ringer::Ringer(Alarm& alarm, Beeper& beeper, QObject* parent)
     BeepTimer.setInterval(1000);
     BeepTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer lets the beeps wander by 50 ms
     connect(&BeepTimer, &QTimer::timeout, this, &Ringer::BeepTimerTimer);
+    m_ringTime.setObjectName(QStringLiteral("RingTime"));
+    m_ringTime.setParent(this);
+    m_ringTime.setSingleShot(true);
+    connect(&m_ringTime, &QTimer::timeout, this, &Ringer::stopRinging);
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &Ringer::MediaPlayer1Notify);
     connect(&MediaPlayer1, &MediaPlayer::Failed, this, &Ringer::playNextAlarmSound);
     connect(&AudioOutputReports::instance(), &AudioOutputReports::givenUp, this, [this](const QString& reason) {
@@ -40,6 +44,9 @@ Ringer::Ringer(Alarm& alarm, Beeper& beeper, QObject* parent)
 void Ringer::StartAlarmSound(const QString& voiceFile)
 {
     m_alarmSound = m_alarm.sound(QFileInfo(voiceFile).isFile() ? voiceFile : QString());
+    MediaPlayer1.setLooping(m_alarmSound.ringMinutes > 0);
+    if (m_alarmSound.ringMinutes > 0)
+        m_ringTime.start(m_alarmSound.ringMinutes * 60 * 1000);
     playNextAlarmSound();
     checkOutput(true);
 }
@@ -55,6 +62,7 @@ void Ringer::playNextAlarmSound()
     }
     if (std::exchange(m_alarmSound.beeps, false)) {
         m_alarm.startBeeps();
+        m_beepsStartOver = m_ringTime.isActive();
         startBeepTimer();
         if (m_alarmSound.firstBeepAtOnce)
             BeepTimerTimer();
@@ -76,6 +84,7 @@ bool Ringer::play(const QString& fileName)
 void Ringer::startWarningBeeps()
 {
     m_alarm.startBeeps();
+    m_beepsStartOver = false;
     startBeepTimer();
 }
 
@@ -92,10 +101,12 @@ void Ringer::stopBeeps()
 {
     BeepTimer.stop();
     m_beeper.cancelWaitingBeep();
+    m_beepsStartOver = false;
 }
 
 void Ringer::stopForSnooze()
 {
+    m_ringTime.stop();
     stopBeeps();
     if (m_alarm.playsFile())
         MediaPlayer1.Close();
@@ -103,13 +114,26 @@ void Ringer::stopForSnooze()
 
 void Ringer::close()
 {
+    m_ringTime.stop();
     MediaPlayer1.Close();
 }
 
+// The ring time is over: the alarm stays on the screen, silent.
+void Ringer::stopRinging()
+{
+    stopBeeps();
+    MediaPlayer1.Close();
+}
+
+// Until the ring time is over, a finished sequence starts again after the
+// silent second that ends it, so the sequences stay apart.
 void Ringer::BeepTimerTimer()
 {
     if (!m_alarm.nextBeep()) {
-        stopBeeps();
+        if (m_beepsStartOver)
+            m_alarm.startBeeps();
+        else
+            stopBeeps();
         return;
     }
     m_beeper.beep();

@@ -21,7 +21,8 @@ public:
     Ringer(Alarm& alarm, Beeper& beeper, QObject* parent = nullptr);
 
     // The firing's sound. `voiceFile` is the activity's voice file, or empty
-    // for none; a name that is no file is passed over.
+    // for none; a name that is no file is passed over. With a ring time set,
+    // the beeps start over and the file loops until that time is over.
     void StartAlarmSound(const QString& voiceFile);
     // An interim warning's beep sequence.
     void startWarningBeeps();
@@ -49,11 +50,14 @@ private:
     bool play(const QString& fileName);
     void startBeepTimer();
     void checkOutput(bool atAlarm);
+    void stopRinging();
 
     Alarm& m_alarm;
     Beeper& m_beeper;
     AlarmSound m_alarmSound;  // what is left to try of the ringing alarm's sound
     MediaPlayer MediaPlayer1;
     QTimer BeepTimer;
+    QTimer m_ringTime;  // runs while the alarm rings until answered
+    bool m_beepsStartOver = false;  // the alarm's beeps, not a warning's, until the ring time is over
     AudioOutputCheck m_soundCheck;
 };

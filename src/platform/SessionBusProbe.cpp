@@ -1,6 +1,7 @@
 #include "SessionBusProbe.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QList>
 #include <QtGlobal>
 
@@ -99,4 +100,12 @@ void GiveUpSilentSessionBus(std::chrono::milliseconds deadline)
                  static_cast<long long>(deadline.count()));
     // An address that fails at once, which no part of the program then waits on.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+bool SessionBusExists()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QLatin1String("/bus"));
 }

@@ -11,3 +11,8 @@
 // said once on standard error. A bus that is missing or refuses at once is
 // left alone: connecting to it fails at once too.
 void GiveUpSilentSessionBus(std::chrono::milliseconds deadline);
+
+// Whether the session has a bus to connect to. Without an address libdbus
+// would try to start a bus of its own, which takes time and leaves a daemon
+// behind; only a session's own bus is used.
+bool SessionBusExists();

@@ -189,6 +189,10 @@ void TMainForm::connectHandlers()
     connect(m_ringer, &Ringer::problemAtAlarm, this, &TMainForm::reportAtAlarm);
     connect(m_ringer, &Ringer::cannotSoundHere, &m_application, &Application::showMessage);
     connect(&AlarmNotifier, &DesktopNotifier::activated, this, &TMainForm::ApplicationRestore);
+    connect(&AlarmNotifier, &DesktopNotifier::acknowledged, this,
+            [this] { answerFromNotice(&TMainForm::CloseSpeedButtonClick); });
+    connect(&AlarmNotifier, &DesktopNotifier::snoozeAsked, this,
+            [this] { answerFromNotice(&TMainForm::MoreButtonClick); });
     connect(&m_pictureLoader, &PictureLoader::loaded, this, [this](const QImage& picture) {
         m_alarmPanel->showPicture(picture);
     });
@@ -303,6 +307,15 @@ void TMainForm::FormClose()
 {
     AlarmNotifier.withdraw();
     m_ringer->close();
+    m_sleepInhibitor.releaseAtExit();
+}
+
+// The notification's buttons do what the alarm panel's do, but not in the
+// alarm's first second, when a click meant for something else may land on them.
+void TMainForm::answerFromNotice(void (TMainForm::*handler)())
+{
+    if (m_alarm.phase() == Alarm::Phase::Ringing && m_noticeGuard.pressActs(m_clock.steadyMsecs()))
+        (this->*handler)();
 }
 
 void TMainForm::CloseSpeedButtonClick()
@@ -393,6 +406,7 @@ void TMainForm::StartButtonClick()
     minimizeForCountdown();
     makeAlarmPanel();
     m_alarm.start(m_clock.now());  // started inside its minute, it fires at the next tick
+    m_sleepInhibitor.hold(StayAwakeReason(alarmText));
     // Said now, while there is time to fix it. This also loads the sound
     // library now rather than at the alarm minute, where the load would hold
     // back the alarm's sound by tens of ms.
@@ -444,6 +458,7 @@ void TMainForm::orderTabStops()
 void TMainForm::ClearSpeedButtonClick()
 {
     m_alarm.clear();
+    m_sleepInhibitor.release();
     ui.StartButton->setEnabled(false);
     ui.PlanTimePanel1->clear();
     ui.PlanTimePanel2->clear();
@@ -554,6 +569,7 @@ void TMainForm::catchUpClock()
 void TMainForm::fireAlarm()
 {
     AlarmTimer.stop();
+    m_screenLighter.light();
     makeAlarmPanel();
     m_alarmPanel->showFiring(m_alarm.planLabel());
     m_alarmGuard->arm();
@@ -578,7 +594,9 @@ void TMainForm::fireAlarm()
     QCoreApplication::processEvents();
     startAlarmSound();
     m_alarmComingUp = false;
-    AlarmNotifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), m_bannerMessage));
+    m_noticeGuard.arm(m_clock.steadyMsecs());
+    AlarmNotifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), m_bannerMessage),
+                       m_alarm.canSnooze());
     for (const QString& report : std::exchange(m_heldReports, {}))
         m_application.showError(report, [this](QDialog& box) { guardOnShowing(box); });
 }

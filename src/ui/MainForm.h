@@ -2,7 +2,10 @@
 
 #include "Alarm.h"
 #include "DesktopNotifier.h"
+#include "IdleSleepInhibitor.h"
+#include "InputGuardState.h"
 #include "PictureLoader.h"
+#include "ScreenLighter.h"
 #include "ui_MainForm.h"
 
 #include <QTime>
@@ -85,6 +88,7 @@ private:
     void reportAtAlarm(const QString& text);
     void loadPictureFile();
     void guardOnShowing(QWidget& box);
+    void answerFromNotice(void (TMainForm::*handler)());
 
     Ui::TMainForm ui;
     // Made when first uncovered: most starts never open it.
@@ -111,6 +115,9 @@ private:
     std::array<QToolButton*, 8> m_activityButtons;
 
     DesktopNotifier AlarmNotifier;
+    InputGuardState m_noticeGuard;  // an answer from the notification in the alarm's first second is no answer
+    IdleSleepInhibitor m_sleepInhibitor;  // held while an alarm is armed or ringing
+    ScreenLighter m_screenLighter;
     PictureLoader m_pictureLoader;  // Tapbell.BMP, read off the window thread at each firing
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
     bool m_alarmComingUp = false;
