@@ -125,16 +125,17 @@ void Ringer::stopRinging()
     MediaPlayer1.Close();
 }
 
-// Until the ring time is over, a finished sequence starts again after the
-// silent second that ends it, so the sequences stay apart.
+// Until the ring time is over, a finished sequence starts again at once:
+// the beeps go on once a second, and the sound output stays open.
 void Ringer::BeepTimerTimer()
 {
     if (!m_alarm.nextBeep()) {
-        if (m_beepsStartOver)
-            m_alarm.startBeeps();
-        else
+        if (!m_beepsStartOver) {
             stopBeeps();
-        return;
+            return;
+        }
+        m_alarm.startBeeps();
+        m_alarm.nextBeep();
     }
     m_beeper.beep();
 }

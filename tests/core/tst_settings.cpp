@@ -269,7 +269,7 @@ private Q_SLOTS:
             << QByteArray("[TAPBELL]\nRTIME=0\nEXTRA=1\nALARM=1\nALING=0\nBEEPS=5\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n");
         QTest::newRow("key in place")
             << QByteArray("[tapbell]\r\nrtime=3\r\nALARM=1\r\n") << 10
-            << QByteArray("[tapbell]\r\nrtime=10\r\nALARM=1\r\nALING=0\r\nBEEPS=5\r\nTWAIT=3\r\nTONLY=1\r\nWPATH=\r\n"
+            << QByteArray("[tapbell]\r\nRTIME=10\r\nALARM=1\r\nALING=0\r\nBEEPS=5\r\nTWAIT=3\r\nTONLY=1\r\nWPATH=\r\n"
                           "MPATH=\r\n");
     }
 

@@ -169,8 +169,8 @@ private Q_SLOTS:
         m_alarm.loadSettings();
     }
 
-    // Rung until answered, the beep sequence starts over after its silent
-    // second until the ring time is over; as set, it ends after its count.
+    // Rung until answered, the beep sequence starts over at once, a beep a
+    // second, until the ring time is over; as set, it ends after its count.
     void beepsStartOverUntilTheRingTimeIsOver_data()
     {
         QTest::addColumn<QByteArray>("ringMinutes");
@@ -191,17 +191,15 @@ private Q_SLOTS:
         QCOMPARE(ringTime->isActive(), startsOver);
         if (startsOver)
             QVERIFY(ringTime->remainingTime() > 59 * 1000);  // a minute, less the time since
-        for (int tick = 1; tick <= 6; ++tick)
+        for (int tick = 1; tick <= 7; ++tick)
             m_ringer->BeepTimerTimer();
-        QCOMPARE(m_beeper.beeps, 6);
-        m_ringer->BeepTimerTimer();  // the silent second after the sequence
-        QCOMPARE(m_beeper.beeps, 6);
+        QCOMPARE(m_beeper.beeps, startsOver ? 7 : 6);
         QCOMPARE(beepTimer->isActive(), startsOver);
         if (!startsOver)
             return;
         for (int tick = 1; tick <= 13; ++tick)
             m_ringer->BeepTimerTimer();
-        QCOMPARE(m_beeper.beeps, 18);  // two more sequences of six, each after a silent second
+        QCOMPARE(m_beeper.beeps, 20);
         ringTime->start(0);  // the minute is over
         QTRY_VERIFY(!beepTimer->isActive());
     }
