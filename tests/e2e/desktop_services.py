@@ -5,6 +5,7 @@ records the calls it gets; a mock can be stopped (SIGSTOP) to stand for a
 service that takes calls and never answers.
 """
 
+import json
 import os
 import signal
 import subprocess
@@ -48,7 +49,7 @@ class Mock:
         if template:
             argv += ["--template", template]
             if parameters:
-                argv += ["--parameters", repr(parameters)]
+                argv += ["--parameters", json.dumps(parameters)]
         else:
             argv += [name, path, interface]
         env = services.desktop.env({f"DBUS_{bus.kind.upper()}_BUS_ADDRESS": bus.address})

@@ -12,12 +12,14 @@ Run one case: /usr/bin/python3 tests/e2e/test_away.py --binary build/tapbell \\
 """
 
 import ctypes
+import os
 import time
 
 import harness
 from desktop_services import NOTIFICATIONS, DesktopServices
 from test_alarm_ringing import FIRING_GRACE, MORE_BUTTON, OK_BUTTON, centre
 from test_alarm_setting import CLEAR, PHONE, START, activity_button, hour_button, minute_button
+from test_faults import CHORD, tone_wave
 from test_startup import QUIT_BUTTON
 
 INI = "[TAPBELL]\nALARM={sound}\nALING=0\nBEEPS=5\nTWAIT=1\nTONLY=1\nWPATH={wave}\nMPATH={midi}\n{extra}"
@@ -152,23 +154,37 @@ class ScreenSaverState(ctypes.Structure):
                 ("til_or_since", ctypes.c_ulong), ("idle", ctypes.c_ulong), ("event_mask", ctypes.c_ulong)]
 
 
-def screen_saver_on(display):
-    """Whether the X server's screen saver is on (MIT-SCREEN-SAVER)."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    xss = ctypes.CDLL("libXss.so.1")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ScreenSaverState)]
-    connection = x11.XOpenDisplay(display.encode())
-    try:
+class X11:
+    """A connection to the test's X server, through Xlib and its screen saver extension."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xss = ctypes.CDLL("libXss.so.1")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XForceScreenSaver.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xss.XScreenSaverQueryInfo.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ScreenSaverState)]
+        self.connection = self.x11.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise harness.HarnessError(f"cannot open display {display}")
+
+    def close(self):
+        self.x11.XCloseDisplay(self.connection)
+
+    def activate_screen_saver(self):
+        self.x11.XForceScreenSaver(self.connection, 1)  # ScreenSaverActive
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XFlush(self.connection)
+
+    def screen_saver_on(self):
+        """Whether the X server's screen saver is on (MIT-SCREEN-SAVER)."""
         info = ScreenSaverState()
-        if not xss.XScreenSaverQueryInfo(connection, x11.XDefaultRootWindow(connection), ctypes.byref(info)):
+        if not self.xss.XScreenSaverQueryInfo(self.connection, self.x11.XDefaultRootWindow(self.connection),
+                                              ctypes.byref(info)):
             raise harness.HarnessError("the X server has no MIT-SCREEN-SAVER")
         return info.state == 1  # ScreenSaverOn
-    finally:
-        x11.XCloseDisplay(connection)
 
 
 class ScreenTest(AwayDesktop):
@@ -177,12 +193,14 @@ class ScreenTest(AwayDesktop):
         d = self.desktop
         services = DesktopServices(self, d)
         run, main = self.arm_from_command_line(services, "2024-04-01 07:29:55")
-        d.run(["xset", "s", "activate"])
-        harness.wait_until(lambda: screen_saver_on(d.display), what="the screen saver to come on")
+        x11 = X11(d.display)
+        self.addCleanup(x11.close)
+        x11.activate_screen_saver()
+        harness.wait_until(x11.screen_saver_on, what="the screen saver to come on")
         time.sleep(1.0)
-        self.assertTrue(screen_saver_on(d.display), "the screen saver went off before the minute")
+        self.assertTrue(x11.screen_saver_on(), "the screen saver went off before the minute")
         self.wait_firing(run, main, timeout=10)
-        harness.wait_until(lambda: not screen_saver_on(d.display), timeout=2, what="the screen lit at the minute")
+        harness.wait_until(lambda: not x11.screen_saver_on(), timeout=2, what="the screen lit at the minute")
         self.shot("lit")
 
 
@@ -238,6 +256,72 @@ class NotificationActionsTest(AwayDesktop):
         self.assertNotIn("resident", notice[6])
         self.answer(main, OK_BUTTON)
         self.assertEqual(run.wait_exit(), 0, run.output())
+
+
+class RingUntilAnsweredTest(AwayDesktop):
+    """RTIME=1: the sound goes on for the whole minute, then the alarm stays
+    up, silent; わかったよ stops it at once."""
+
+    RATE = harness.CAPTURE_RATE * harness.CAPTURE_CHANNELS
+
+    def sound_settings(self, kind):
+        if kind == "beeps":
+            return ini(sound=1, extra="RTIME=1\n")
+        if kind == "wave":
+            path = os.path.join(self.desktop.tmp, "tone.wav")
+            with open(path, "wb") as f:
+                f.write(tone_wave(1.0))
+            return ini(sound=2, wave=path, extra="RTIME=1\n")
+        path = os.path.join(self.desktop.tmp, "chord.mid")
+        with open(path, "wb") as f:
+            f.write(CHORD)
+        return ini(sound=3, midi=path, extra="RTIME=1\n")
+
+    def loud(self, samples, start, seconds):
+        chunk = samples[int(start * self.RATE) // 2 * 2:int((start + seconds) * self.RATE) // 2 * 2]
+        return len(chunk) > 0 and (sum(v * v for v in chunk) / len(chunk)) ** 0.5 > harness.SILENCE_RMS
+
+    def rings_for_the_minute(self, kind):
+        services = DesktopServices(self, self.desktop)
+        run, main = self.arm_from_command_line(services, "2024-04-01 07:29:57", settings=self.sound_settings(kind),
+                                               capture_audio=True)
+        self.wait_firing(run, main, timeout=10)
+        first = run.wait_bursts(1, timeout=3)[0]
+        # The capture runs in real time from the output's opening.
+        harness.wait_until(lambda: (run.capture_size() or 0) / (2 * self.RATE) >= first + 63, timeout=75,
+                           interval=0.5, what="the minute and a little more in the capture")
+        samples = harness.read_capture(run.capture_path)
+        silent = [second for second in range(0, 58, 2) if not self.loud(samples, first + second, 2.0)]
+        self.assertEqual(silent, [], f"no sound in these two-second spans of the minute ({kind})")
+        self.assertFalse(self.loud(samples, first + 61.5, 1.5), "still ringing after the minute")
+        self.assertTrue(run.alive())
+        self.assertEqual(self.desktop.wm_state(main), "Normal", "the alarm went away with its sound")
+        self.answer(main, OK_BUTTON)
+        self.assertEqual(run.wait_exit(), 0, run.output())
+
+    def test_beeps_ring_for_the_minute(self):
+        self.rings_for_the_minute("beeps")
+
+    def test_wave_file_rings_for_the_minute(self):
+        self.rings_for_the_minute("wave")
+
+    def test_midi_file_rings_for_the_minute(self):
+        self.rings_for_the_minute("midi")
+
+    def test_acknowledging_stops_the_ringing_at_once(self):
+        services = DesktopServices(self, self.desktop)
+        run, main = self.arm_from_command_line(services, "2024-04-01 07:29:57", settings=self.sound_settings("wave"),
+                                               capture_audio=True)
+        self.wait_firing(run, main, timeout=10)
+        run.wait_bursts(1, timeout=3)
+        time.sleep(4.0)  # past the file's first end
+        self.desktop.click(main, *centre(OK_BUTTON))
+        clicked = time.time()
+        self.assertEqual(run.wait_exit(), 0, run.output())
+        samples = harness.read_capture(run.capture_path)
+        self.assertTrue(self.loud(samples, len(samples) / self.RATE - 0.5, 0.5), "silent before the click")
+        last_write = os.stat(run.capture_path).st_mtime
+        self.assertLess(last_write - clicked, 0.1, "sound went on after わかったよ")
 
 
 if __name__ == "__main__":
