@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -168,6 +168,12 @@ void IdleSleepInhibitor::ask(Way way)
 // the window thread: the connection waits for the bus's answer.
 void IdleSleepInhibitor::askLogind()
 {
+    // Most machines without a system bus say so at once, with no thread.
+    if (!m_systemBus && qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS")
+        && !QFileInfo::exists(QStringLiteral("/run/dbus/system_bus_socket"))) {
+        passOver(Way::Logind, QStringLiteral("no system bus"));
+        return;
+    }
     if (!m_systemBus) {
         const QPointer<IdleSleepInhibitor> self(this);
         std::thread([self] {

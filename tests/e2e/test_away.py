@@ -84,7 +84,9 @@ class InhibitorTest(AwayDesktop):
         d = self.desktop
         services = DesktopServices(self, d)
         gnome = services.gnome_session()
-        run = self.launch(ini=ini(), faketime="2024-04-01 07:00:00", env=services.env())
+        # A garbled ring time rings as set, and stays in the file as it was.
+        settings = ini(extra="RTIME=lots\n")
+        run = self.launch(ini=settings, faketime="2024-04-01 07:00:00", env=services.env())
         main = run.wait_window("Tapbell", what="the main window", predicate=lambda w: "DIALOG" not in d.window_types(w))
         time.sleep(1.0)
         self.assertEqual(gnome.calls(), [], "taken with no alarm armed")
@@ -105,6 +107,8 @@ class InhibitorTest(AwayDesktop):
         d.click(main, *QUIT_BUTTON)
         self.assertEqual(run.wait_exit(), 0, run.output())
         self.assertEqual(len(gnome.calls("Uninhibit")), 2, "let go at 終了")
+        with open(run.ini_path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), settings)
 
     def test_each_way_is_used_when_those_before_it_are_missing(self):
         for way in ("power manager", "logind"):
@@ -287,13 +291,14 @@ class RingUntilAnsweredTest(AwayDesktop):
                                                capture_audio=True)
         self.wait_firing(run, main, timeout=10)
         first = run.wait_bursts(1, timeout=3)[0]
-        # The capture runs in real time from the output's opening.
-        harness.wait_until(lambda: (run.capture_size() or 0) / (2 * self.RATE) >= first + 63, timeout=75,
-                           interval=0.5, what="the minute and a little more in the capture")
+        # The capture runs in real time while the output is open: it ends
+        # when the sound has stopped and the output is let go.
+        length = run.wait_sound_closed(quiet=2.0, timeout=80)
         samples = harness.read_capture(run.capture_path)
         silent = [second for second in range(0, 58, 2) if not self.loud(samples, first + second, 2.0)]
         self.assertEqual(silent, [], f"no sound in these two-second spans of the minute ({kind})")
-        self.assertFalse(self.loud(samples, first + 61.5, 1.5), "still ringing after the minute")
+        self.assertGreater(length, first + 59, "stopped before the minute was over")
+        self.assertLess(length, first + 63, "still sounding after the minute")
         self.assertTrue(run.alive())
         self.assertEqual(self.desktop.wm_state(main), "Normal", "the alarm went away with its sound")
         self.answer(main, OK_BUTTON)
