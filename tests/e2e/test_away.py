@@ -295,10 +295,13 @@ class RingUntilAnsweredTest(AwayDesktop):
         # when the sound has stopped and the output is let go.
         length = run.wait_sound_closed(quiet=2.0, timeout=80)
         samples = harness.read_capture(run.capture_path)
-        silent = [second for second in range(0, 58, 2) if not self.loud(samples, first + second, 2.0)]
+        # The minute counts from the firing; the output opens a moment
+        # after it, and a MIDI file sounds a moment after that.
+        self.assertGreater(length, 58.0, "stopped before the minute was over")
+        self.assertLess(length, 62.5, "still sounding after the minute")
+        silent = [second for second in range(0, int(length - first) - 2, 2)
+                  if not self.loud(samples, first + second, 2.0)]
         self.assertEqual(silent, [], f"no sound in these two-second spans of the minute ({kind})")
-        self.assertGreater(length, first + 59, "stopped before the minute was over")
-        self.assertLess(length, first + 63, "still sounding after the minute")
         self.assertTrue(run.alive())
         self.assertEqual(self.desktop.wm_state(main), "Normal", "the alarm went away with its sound")
         self.answer(main, OK_BUTTON)
