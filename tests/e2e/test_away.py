@@ -17,10 +17,13 @@ import time
 
 import harness
 from desktop_services import NOTIFICATIONS, DesktopServices
-from test_alarm_ringing import FIRING_GRACE, MORE_BUTTON, OK_BUTTON, centre
-from test_alarm_setting import CLEAR, PHONE, START, activity_button, hour_button, minute_button
-from test_faults import CHORD, tone_wave
-from test_startup import QUIT_BUTTON
+from fixtures import CHORD, tone_wave
+from geometry import MORE_BUTTON, OK_BUTTON, PHONE, START, activity_button, centre, hour_button, minute_button
+
+CLEAR = (534, 158)        # クリア
+QUIT_BUTTON = (534, 208)  # 終了する
+# Latest acceptable firing after the minute on the program's clock.
+FIRING_GRACE = 2.0
 
 INI = "[TAPBELL]\nALARM={sound}\nALING=0\nBEEPS=5\nTWAIT=1\nTONLY=1\nWPATH={wave}\nMPATH={midi}\n{extra}"
 REASON = "電話 07:30 のアラーム"
