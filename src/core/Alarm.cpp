@@ -231,11 +231,3 @@ AlarmSound Alarm::sound(const QString& voiceFile) const
     sound.ringMinutes = m_state.ringMinutes;
     return sound;
 }
-
-bool Alarm::nextBeep()
-{
-    if (m_state.BeepsDone > m_state.BeepCount)
-        return false;
-    m_state.BeepsDone += 1;
-    return true;
-}

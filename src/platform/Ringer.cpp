@@ -1,9 +1,6 @@
 #include "Ringer.h"
 
-#include "Alarm.h"
 #include "Beeper.h"
-
-#include <QFileInfo>
 
 #include <utility>
 
@@ -16,9 +13,8 @@ const QString NoSoundAtAlarmMessage = QStringLiteral("アラームの音を鳴�
 
 }  // namespace
 
-Ringer::Ringer(Alarm& alarm, Beeper& beeper, QObject* parent)
+Ringer::Ringer(Beeper& beeper, QObject* parent)
     : QObject(parent)
-    , m_alarm(alarm)
     , m_beeper(beeper)
 {
     setObjectName(QStringLiteral("Ringer"));
@@ -35,62 +31,51 @@ Ringer::Ringer(Alarm& alarm, Beeper& beeper, QObject* parent)
     connect(&m_ringTime, &QTimer::timeout, this, &Ringer::stopRinging);
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &Ringer::MediaPlayer1Notify);
     connect(&MediaPlayer1, &MediaPlayer::Failed, this, &Ringer::playNextAlarmSound);
-    connect(&AudioOutputReports::instance(), &AudioOutputReports::givenUp, this, [this](const QString& reason) {
-        if (m_alarm.phase() == Alarm::Phase::Ringing)
-            Q_EMIT problemAtAlarm(reason);
-    });
 }
 
-void Ringer::StartAlarmSound(const QString& voiceFile)
+void Ringer::StartAlarmSound(const AlarmSound& sound, int beepCount)
 {
-    m_alarmSound = m_alarm.sound(QFileInfo(voiceFile).isFile() ? voiceFile : QString());
-    MediaPlayer1.setLooping(m_alarmSound.ringMinutes > 0);
-    if (m_alarmSound.ringMinutes > 0)
-        m_ringTime.start(m_alarmSound.ringMinutes * 60 * 1000);
+    m_alarmSound = sound;
+    m_alarmBeepCount = beepCount;
+    MediaPlayer1.setLooping(sound.ringMinutes > 0);
+    if (sound.ringMinutes > 0)
+        m_ringTime.start(sound.ringMinutes * 60 * 1000);
     playNextAlarmSound();
-    checkOutput(true);
+    // Nothing is said for an alarm that is meant to be silent.
+    if (sound.beeps || !sound.files.isEmpty())
+        checkOutput(true);
 }
 
 // A file that cannot play is passed over without a message; when none
-// plays, the beeps sound instead. A file can also fail once its device has
-// opened in the background, and the player's Failed brings us back here.
+// plays, the beeps sound instead. The player's Failed brings us back here,
+// whether the file was refused at once or once its device had opened.
 void Ringer::playNextAlarmSound()
 {
-    while (!m_alarmSound.files.isEmpty()) {
-        if (play(m_alarmSound.files.takeFirst()))
-            return;
+    if (!m_alarmSound.files.isEmpty()) {
+        MediaPlayer1.FileName = m_alarmSound.files.takeFirst();
+        MediaPlayer1.Open();
+        MediaPlayer1.Play();
+        return;
     }
     if (std::exchange(m_alarmSound.beeps, false)) {
-        m_alarm.startBeeps();
+        startBeeps(m_alarmBeepCount);
         m_beepsStartOver = m_ringTime.isActive();
-        startBeepTimer();
         if (m_alarmSound.firstBeepAtOnce)
             BeepTimerTimer();
     }
 }
 
-bool Ringer::play(const QString& fileName)
+void Ringer::startWarningBeeps(int beepCount)
 {
-    try {
-        MediaPlayer1.FileName = fileName;
-        MediaPlayer1.Open();
-        MediaPlayer1.Play();
-        return true;
-    } catch (const MediaError&) {
-        return false;
-    }
-}
-
-void Ringer::startWarningBeeps()
-{
-    m_alarm.startBeeps();
+    startBeeps(beepCount);
     m_beepsStartOver = false;
-    startBeepTimer();
 }
 
-// Starting a running timer would restart its rhythm.
-void Ringer::startBeepTimer()
+// A sequence under way starts counting afresh; starting the running timer
+// would restart its rhythm.
+void Ringer::startBeeps(int beepCount)
 {
+    m_beeps = BeepSequence(beepCount);
     if (!BeepTimer.isActive())
         BeepTimer.start();
 }
@@ -108,8 +93,7 @@ void Ringer::stopForSnooze()
 {
     m_ringTime.stop();
     stopBeeps();
-    if (m_alarm.playsFile())
-        MediaPlayer1.Close();
+    MediaPlayer1.Close();
 }
 
 void Ringer::close()
@@ -129,13 +113,13 @@ void Ringer::stopRinging()
 // the beeps go on once a second, and the sound output stays open.
 void Ringer::BeepTimerTimer()
 {
-    if (!m_alarm.nextBeep()) {
+    if (!m_beeps.next()) {
         if (!m_beepsStartOver) {
             stopBeeps();
             return;
         }
-        m_alarm.startBeeps();
-        m_alarm.nextBeep();
+        m_beeps = BeepSequence(m_alarmBeepCount);
+        m_beeps.next();
     }
     m_beeper.beep();
 }
@@ -150,11 +134,8 @@ void Ringer::checkSoundOutput()
     checkOutput(false);
 }
 
-// Nothing is said for an alarm that is meant to be silent.
 void Ringer::checkOutput(bool atAlarm)
 {
-    if (!m_alarm.makesSound())
-        return;
     m_soundCheck.start([this, atAlarm](const QString& failure) {
         if (failure.isEmpty())
             return;
