@@ -150,20 +150,16 @@ void AlarmRun::reportAtAlarm(const QString& text)
         Q_EMIT report(text);
 }
 
-bool AlarmRun::canSnooze() const
-{
-    return m_alarm.canSnooze();
-}
-
 void AlarmRun::snooze()
 {
     if (!m_alarm.canSnooze())
         return;
     m_notifier.withdraw();
     m_ringer->stopForSnooze();
+    const QString rung = m_alarm.alarmText();
     m_alarm.snooze();
     m_ticker.start();
-    Q_EMIT snoozed();
+    Q_EMIT snoozed(rung);
 }
 
 void AlarmRun::acknowledge()

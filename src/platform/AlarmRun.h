@@ -55,8 +55,7 @@ public:
 
     // Arms the chosen alarm.
     void start();
-    bool canSnooze() const;
-    // Puts the ringing alarm off once.
+    // Puts the ringing alarm off, once only.
     void snooze();
     // The alarm was answered: its sound and notice stop.
     void acknowledge();
@@ -73,7 +72,8 @@ Q_SIGNALS:
     // The alarm has fired: the alarm is to come up at once, before its sound starts.
     void firing();
     void pictureLoaded(const QImage& picture);
-    void snoozed();
+    // Put off; `rungText` is the alarm that has just rung ("電話 07:30").
+    void snoozed(const QString& rungText);
     void acknowledged();
     // The alarm's notice was clicked.
     void noticeClicked();

@@ -562,16 +562,15 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
 
 void TMainForm::MoreButtonClick()
 {
-    if (!m_run->canSnooze())
-        return;
-    // The time that has just rung, not the snoozed one.
-    setWindowTitle(m_alarm.alarmText());
-    minimizeForCountdown();
     m_run->snooze();
 }
 
-void TMainForm::showSnoozed()
+// The sound has stopped: the window goes out of the way again.
+void TMainForm::showSnoozed(const QString& rungText)
 {
+    // The time that has just rung, not the snoozed one.
+    setWindowTitle(rungText);
+    minimizeForCountdown();
     m_alarmPanel->showSnoozed(m_alarm.canSnooze());
     m_announcer->say(SnoozedSpeech(state().AlarmHour, state().AlarmMinute));
 }

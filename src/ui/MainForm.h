@@ -77,7 +77,7 @@ private:
     void minimizeForCountdown();
     void makeAlarmPanel();
     void fireAlarm();
-    void showSnoozed();
+    void showSnoozed(const QString& rungText);
     void showReport(const QString& text);
     void guardOnShowing(QWidget& box);
 

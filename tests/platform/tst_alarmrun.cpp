@@ -81,7 +81,7 @@ private Q_SLOTS:
         connect(m_run.get(), &AlarmRun::report, this, [&](const QString& text) {
             note(QStringLiteral("report %1").arg(text) + (beepTimer()->isActive() ? " sounding" : ""));
         });
-        connect(m_run.get(), &AlarmRun::snoozed, this, [&] { note(QStringLiteral("snoozed")); });
+        connect(m_run.get(), &AlarmRun::snoozed, this, [&](const QString& rung) { note(QStringLiteral("snoozed ") + rung); });
         connect(m_run.get(), &AlarmRun::acknowledged, this, [&] { note(QStringLiteral("acknowledged")); });
 
         m_run->startClock();
@@ -93,7 +93,7 @@ private Q_SLOTS:
             m_ticker.tick();
             if (std::exchange(firedNow, false)) {
                 QVERIFY2(beepTimer()->isActive(), "sounding once the firing is over");
-                if (m_run->canSnooze()) {
+                if (m_alarm.canSnooze()) {
                     m_run->snooze();
                     QVERIFY(!beepTimer()->isActive());
                     QVERIFY(m_ticker.isActive());
@@ -111,7 +111,7 @@ private Q_SLOTS:
             "06:59:59.003 warning 00:30:00 beeping",
             "07:30:00.003 firing",
             "07:30:00.003 report lost output sounding",
-            "07:30:00.003 snoozed",
+            "07:30:00.003 snoozed 電話 07:30",
             "07:33:00.003 firing",
             "07:33:00.003 report lost output sounding",
             "07:33:00.003 acknowledged",
