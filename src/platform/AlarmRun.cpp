@@ -37,7 +37,7 @@ AlarmRun::AlarmRun(Alarm& alarm, Beeper& beeper, const Clock& clock, Ticker& tic
     });
     connect(&m_notifier, &DesktopNotifier::activated, this, &AlarmRun::noticeClicked);
     connect(&m_notifier, &DesktopNotifier::acknowledged, this, [this] { answerFromNotice([this] { acknowledge(); }); });
-    connect(&m_notifier, &DesktopNotifier::snoozeAsked, this, [this] { answerFromNotice([this] { Q_EMIT snoozeAsked(); }); });
+    connect(&m_notifier, &DesktopNotifier::snoozeAsked, this, [this] { answerFromNotice([this] { snooze(); }); });
     connect(&m_pictureLoader, &PictureLoader::loaded, this, &AlarmRun::pictureLoaded);
     connect(&m_pictureLoader, &PictureLoader::failed, this, [this](const QString& path, const QString& problem) {
         reportAtAlarm(QStringLiteral("%1 を読み込めませんでした．\n%2").arg(path, problem));

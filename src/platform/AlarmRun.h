@@ -77,8 +77,6 @@ Q_SIGNALS:
     void acknowledged();
     // The alarm's notice was clicked.
     void noticeClicked();
-    // The notice's もう少し待って: the window snoozes as its own button does.
-    void snoozeAsked();
     // Something went wrong that the user must hear of; at the firing, said
     // once the sound has started.
     void report(const QString& text);

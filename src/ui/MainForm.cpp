@@ -190,7 +190,6 @@ void TMainForm::connectHandlers()
     connect(m_run, &AlarmRun::snoozed, this, &TMainForm::showSnoozed);
     connect(m_run, &AlarmRun::acknowledged, this, &TMainForm::CloseSpeedButtonClick);
     connect(m_run, &AlarmRun::noticeClicked, this, &TMainForm::ApplicationRestore);
-    connect(m_run, &AlarmRun::snoozeAsked, this, &TMainForm::MoreButtonClick);
     connect(m_run, &AlarmRun::report, this, &TMainForm::showReport);
     connect(m_run, &AlarmRun::soundUnavailable, &m_application, &Application::showMessage);
     connect(ui.SetUpSpeedButton, &QPushButton::clicked, this, &TMainForm::SetUpSpeedButtonClick);
