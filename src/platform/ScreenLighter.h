@@ -4,7 +4,7 @@
 
 // Lights a screen that has blanked for idleness, as a key press would, so
 // that the alarm does not come up on a dark screen: the X server's screen
-// saver is reset and its monitor power (DPMS) put on where it has any, and a
+// saver, when on, is reset and its monitor power (DPMS), when off, put on, and a
 // desktop that offers it on the session bus is told of user activity. None of
 // this unlocks a locked session: the locker shows its own prompt. Nothing
 // waits on the bus; a service that is missing or does not answer is said
