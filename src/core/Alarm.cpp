@@ -227,5 +227,7 @@ bool Alarm::playsFile() const
 
 AlarmSound Alarm::sound(const QString& voiceFile) const
 {
-    return ChooseAlarmSound(m_state.SoundMode, voiceFile, m_state.WavePath, m_state.MidiPath);
+    AlarmSound sound = ChooseAlarmSound(m_state.SoundMode, voiceFile, m_state.WavePath, m_state.MidiPath);
+    sound.ringMinutes = m_state.ringMinutes;
+    return sound;
 }

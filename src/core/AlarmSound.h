@@ -9,6 +9,9 @@ struct AlarmSound {
     // Standing in for a file, the beeps come late already: the first sounds
     // at once, not a second after, as it does when the beeps were chosen.
     bool firstBeepAtOnce = false;
+    // Minutes to ring for, the beeps over and over or the file in a loop,
+    // unless answered first; 0 rings once, as set.
+    int ringMinutes = 0;
 };
 
 // `voiceFile` is the activity's voice file when it exists, else empty.

@@ -22,6 +22,10 @@ struct AlarmState {
     QString WavePath;
     QString MidiPath;
     bool AlarmArmed = false;
+    // How long the alarm keeps ringing, in minutes: the beeps over and over, a
+    // file in a loop, until answered. 0 rings as set: the beep count, or one
+    // play of the file.
+    int ringMinutes = 0;
 
     bool alarmComplete() const
     {

@@ -55,3 +55,8 @@ QString MarkupEscaped(const QString& text)
     }
     return escaped;
 }
+
+QString StayAwakeReason(const QString& alarmText)
+{
+    return alarmText + QStringLiteral(" のアラーム");
+}

@@ -50,6 +50,11 @@ QString UsageText(const QString& settingsFile)
                "To answer it by keys: Tab to わかったよ or もう少し待って, then Space or Return.\n"
                "A screen reader (Orca) reads the choices, the alarm and the warning boxes.\n"
                "\n"
+               "While an alarm is armed the desktop is asked not to suspend the computer, and at the\n"
+               "minute a blanked screen is lit. To ring until answered, add a line RTIME=minutes\n"
+               "(1 to 30) under [TAPBELL] in the settings file: the beeps go on, or the WAVE or MIDI\n"
+               "file plays over and over, until わかったよ or もう少し待って, or the minutes are over.\n"
+               "\n"
                "Settings file: %2\n")
         .arg(activities.join(QLatin1Char(' ')), settingsFile);
 }

@@ -29,8 +29,8 @@ constexpr qint32 DefaultWaitMinutes = 3;
 constexpr qint32 DefaultTaskbarOnly = 1;
 
 // The keys in the order they are written and read.
-enum Key { ALARM, ALING, BEEPS, TWAIT, TONLY, WPATH, MPATH };
-const std::vector<QByteArrayView> Keys = {"ALARM", "ALING", "BEEPS", "TWAIT", "TONLY", "WPATH", "MPATH"};
+enum Key { ALARM, ALING, BEEPS, TWAIT, TONLY, WPATH, MPATH, RTIME };
+const std::vector<QByteArrayView> Keys = {"ALARM", "ALING", "BEEPS", "TWAIT", "TONLY", "WPATH", "MPATH", "RTIME"};
 
 // A save waits this long for another copy's save to end.
 constexpr int LockPatienceMs = 1000;
@@ -41,6 +41,7 @@ struct StoredSettings {
     qint32 soundMode, interval, beepCount, waitMinutes;
     bool taskbarOnly;
     QByteArray wavePath, midiPath;
+    int ringMinutes;
 };
 
 struct FileSettings {
@@ -59,7 +60,8 @@ FileSettings readSettings(const QString& fileName)
     return {StoredSettings{integer(ALARM, DefaultSoundMode), integer(ALING, DefaultInterval),
                            integer(BEEPS, DefaultBeepCount), integer(TWAIT, DefaultWaitMinutes),
                            integer(TONLY, DefaultTaskbarOnly) != 0, found.values[WPATH].value_or(QByteArray()),
-                           found.values[MPATH].value_or(QByteArray())},
+                           found.values[MPATH].value_or(QByteArray()),
+                           RingMinutesFromSetting(found.values[RTIME].value_or(QByteArray()))},
             std::nullopt};
 }
 
@@ -154,6 +156,12 @@ std::optional<qint32> ParseSettingsInteger(QByteArrayView text)
     return value;
 }
 
+int RingMinutesFromSetting(QByteArrayView text)
+{
+    const std::optional<qint32> minutes = ParseSettingsInteger(text);
+    return minutes && *minutes >= 1 && *minutes <= MaxRingMinutes ? *minutes : 0;
+}
+
 QString LoadSettings(AlarmState& state)
 {
     const FileSettings file = readSettings(state.SettingsFileName);
@@ -166,6 +174,7 @@ QString LoadSettings(AlarmState& state)
     state.TaskbarOnly = file.settings->taskbarOnly;
     state.WavePath = PathFromBytes(file.settings->wavePath);
     state.MidiPath = PathFromBytes(file.settings->midiPath);
+    state.ringMinutes = file.settings->ringMinutes;
     return {};
 }
 
@@ -201,10 +210,19 @@ bool SaveSettings(const AlarmState& state, int intervalListIndex)
                                   QByteArray(state.TaskbarOnly ? "1" : "0")};
     const QByteArray wavePath = PathToBytes(state.WavePath);
     const QByteArray midiPath = PathToBytes(state.MidiPath);
-    return ProfileFile(state.SettingsFileName)
-        .writeStrings(Section, {{Keys[ALARM], numbers[0]}, {Keys[ALING], numbers[1]}, {Keys[BEEPS], numbers[2]},
-                                {Keys[TWAIT], numbers[3]}, {Keys[TONLY], numbers[4]}, {Keys[WPATH], wavePath},
-                                {Keys[MPATH], midiPath}});
+    const QByteArray ringMinutes = QByteArray::number(state.ringMinutes);
+    const ProfileFile file(state.SettingsFileName);
+    std::vector<ProfileFile::Entry> entries{{Keys[ALARM], numbers[0]}, {Keys[ALING], numbers[1]},
+                                            {Keys[BEEPS], numbers[2]}, {Keys[TWAIT], numbers[3]},
+                                            {Keys[TONLY], numbers[4]}, {Keys[WPATH], wavePath},
+                                            {Keys[MPATH], midiPath}};
+    const auto hasRingTime = [&file] {
+        const ProfileFile::Values found = file.readStrings(Section, {Keys[RTIME]});
+        return !found.values.empty() && found.values.front().has_value();
+    };
+    if (state.ringMinutes != 0 || hasRingTime())
+        entries.push_back({Keys[RTIME], ringMinutes});
+    return file.writeStrings(Section, entries);
 }
 
 bool SettingsMatchFile(const AlarmState& state, int intervalListIndex)
@@ -216,5 +234,5 @@ bool SettingsMatchFile(const AlarmState& state, int intervalListIndex)
     return stored.soundMode == state.SoundMode && stored.interval == intervalListIndex
         && stored.beepCount == state.BeepCount && stored.waitMinutes == state.WaitMinutes
         && stored.taskbarOnly == state.TaskbarOnly && stored.wavePath == PathToBytes(state.WavePath)
-        && stored.midiPath == PathToBytes(state.MidiPath);
+        && stored.midiPath == PathToBytes(state.MidiPath) && stored.ringMinutes == state.ringMinutes;
 }

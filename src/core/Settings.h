@@ -6,9 +6,9 @@
 #include <optional>
 
 // The settings file "Tapbell.Ini" beside the program: one [TAPBELL] section
-// with seven keys. Each operation reads the file afresh, once, and holds
-// nothing of it afterwards, so the file may be edited from outside while the
-// program runs.
+// with seven keys, and an eighth, RTIME, for ringing until answered. Each
+// operation reads the file afresh, once, and holds nothing of it afterwards,
+// so the file may be edited from outside while the program runs.
 // Paths keep the file's bytes exactly, whatever their encoding (PathText.h).
 
 inline const QString SettingsFileBaseName = QStringLiteral("Tapbell.Ini");
@@ -17,7 +17,14 @@ inline const QString SettingsFileBaseName = QStringLiteral("Tapbell.Ini");
 // or "$" (or "0x") and up to 32 bits of hexadecimal digits, nothing after.
 std::optional<qint32> ParseSettingsInteger(QByteArrayView text);
 
-// Fills the seven stored fields of `state` from the file at
+// The longest ringing until answered, in minutes; RTIME out of 1 to this (or
+// not a number) rings as set.
+constexpr int MaxRingMinutes = 30;
+
+// RTIME's value as the ring time: 0 ("as set") for anything but 1 to MaxRingMinutes.
+int RingMinutesFromSetting(QByteArrayView text);
+
+// Fills the eight stored fields of `state` from the file at
 // state.SettingsFileName; a missing key or an unreadable value gets its
 // default. Returns why the file could not be read, in the system's words or
 // naming what it is instead of a file (a pipe, ...), and then changes no
@@ -40,14 +47,17 @@ constexpr int FirstRunSoundMode = 1;  // beeps
 // file and the reason. A first run starts with FirstRunSoundMode.
 StartupSettings LoadStartupSettings(AlarmState& state);
 
-// Writes the seven keys with one read of the file and one replacement of it,
-// all of them or, on failure, none. Copies of the program saving at the same
-// moment take turns: a save waits up to a second for another's to end,
-// through a lock on "Tapbell.Ini.lock" beside the file, and fails after that.
+// Writes the seven keys, and RTIME when the alarm rings until answered or
+// the file has the key already (so that the file of an alarm that rings as
+// set keeps its seven keys), with one replacement of the file: all of them
+// or, on failure, none. Copies of the program saving at the same moment take
+// turns: a save waits up to a second for another's to end, through a lock on
+// "Tapbell.Ini.lock" beside the file, and fails after that.
 // The interval key is written from the interval list's selected index
 // (-1 for none), not from state.IntervalMode.
 bool SaveSettings(const AlarmState& state, int intervalListIndex);
 
 // True when the file holds exactly these settings, read with the same
-// defaults as LoadSettings; paths compare byte for byte.
+// defaults as LoadSettings (a missing RTIME rings as set); paths compare byte
+// for byte.
 bool SettingsMatchFile(const AlarmState& state, int intervalListIndex);

@@ -36,6 +36,8 @@ AlarmRun::AlarmRun(Alarm& alarm, Beeper& beeper, const Clock& clock, Ticker& tic
             reportAtAlarm(reason);
     });
     connect(&m_notifier, &DesktopNotifier::activated, this, &AlarmRun::noticeClicked);
+    connect(&m_notifier, &DesktopNotifier::acknowledged, this, [this] { answerFromNotice([this] { acknowledge(); }); });
+    connect(&m_notifier, &DesktopNotifier::snoozeAsked, this, [this] { answerFromNotice([this] { snooze(); }); });
     connect(&m_pictureLoader, &PictureLoader::loaded, this, &AlarmRun::pictureLoaded);
     connect(&m_pictureLoader, &PictureLoader::failed, this, [this](const QString& path, const QString& problem) {
         reportAtAlarm(QStringLiteral("%1 を読み込めませんでした．\n%2").arg(path, problem));
@@ -100,6 +102,7 @@ void AlarmRun::warningAnswered()
 void AlarmRun::start()
 {
     m_alarm.start(m_clock.now());  // started inside its minute, it fires at the next tick
+    m_sleepInhibitor.hold(StayAwakeReason(m_alarm.alarmText()));
     // Said now, while there is time to fix it. This also loads the sound
     // library now rather than at the alarm minute, where the load would hold
     // back the alarm's sound by tens of ms. Nothing is said for an alarm
@@ -115,6 +118,7 @@ void AlarmRun::start()
 void AlarmRun::fire()
 {
     m_ticker.stop();
+    m_screenLighter.light();
     m_comingUp = true;
     Q_EMIT firing();
     // Read off the window thread: a decoration must never hold an alarm back.
@@ -122,7 +126,8 @@ void AlarmRun::fire()
     QCoreApplication::processEvents();
     startAlarmSound();
     m_comingUp = false;
-    m_notifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), m_message));
+    m_noticeGuard.arm(m_clock.steadyMsecs());
+    m_notifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), m_message), m_alarm.canSnooze());
     for (const QString& text : std::exchange(m_heldReports, {}))
         Q_EMIT report(text);
 }
@@ -168,6 +173,7 @@ void AlarmRun::acknowledge()
 void AlarmRun::clear()
 {
     m_alarm.clear();
+    m_sleepInhibitor.release();
     m_ringer->close();
 }
 
@@ -175,4 +181,13 @@ void AlarmRun::close()
 {
     m_notifier.withdraw();
     m_ringer->close();
+    m_sleepInhibitor.releaseAtExit();
+}
+
+// The notice's buttons do what the alarm panel's do, but not in the alarm's
+// first second, when a click meant for something else may land on them.
+void AlarmRun::answerFromNotice(const std::function<void()>& answer)
+{
+    if (m_alarm.phase() == Alarm::Phase::Ringing && m_noticeGuard.pressActs(m_clock.steadyMsecs()))
+        answer();
 }

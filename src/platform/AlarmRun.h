@@ -1,7 +1,10 @@
 #pragma once
 
 #include "DesktopNotifier.h"
+#include "IdleSleepInhibitor.h"
+#include "InputGuardState.h"
 #include "PictureLoader.h"
+#include "ScreenLighter.h"
 
 #include <QObject>
 #include <QSize>
@@ -85,6 +88,7 @@ private:
     void startAlarmSound();
     void reportAtAlarm(const QString& text);
     void planNextTick();
+    void answerFromNotice(const std::function<void()>& answer);
 
     Alarm& m_alarm;
     const Clock& m_clock;
@@ -92,6 +96,9 @@ private:
     const QStringList m_folders;
     Ringer* m_ringer;
     DesktopNotifier m_notifier;
+    InputGuardState m_noticeGuard;  // an answer from the notice in the alarm's first second is no answer
+    IdleSleepInhibitor m_sleepInhibitor;  // held while an alarm is armed or ringing
+    ScreenLighter m_screenLighter;
     PictureLoader m_pictureLoader;  // Tapbell.BMP, read off the window thread at each firing
     QSize m_pictureSize;
     QString m_message;

@@ -26,17 +26,11 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 
-// Without an address libdbus would try to start a bus of its own, which
-// takes time and leaves a daemon behind; only a session's own bus is used.
-bool sessionBusExists()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QLatin1String("/bus"));
-}
-
 const QString IconName = QStringLiteral("io.github.tapbell.Tapbell");
+
+const QString DefaultAction = QStringLiteral("default");
+const QString AcknowledgeAction = QStringLiteral("acknowledge");
+const QString SnoozeAction = QStringLiteral("snooze");
 
 // The icon's pixels as the notification's "image-data" hint carries them.
 struct NotificationImage {
@@ -124,7 +118,7 @@ DesktopNotifier::DesktopNotifier()
         });
         return;
     }
-    if (!sessionBusExists())
+    if (!SessionBusExists())
         return;
     // The accessibility bridge connects to the same bus as the window is
     // made, so this costs the start nothing more.
@@ -145,9 +139,9 @@ void DesktopNotifier::useBus(const QDBusConnection& bus)
                   SLOT(notificationClosed(uint, uint)));
 }
 
-// The server is asked first whether it reads markup in the body, and the
-// notice is sent with its answer; neither waits for the bus.
-void DesktopNotifier::show(const QString& summary, const QString& body)
+// The server is asked first whether it reads markup in the body and offers
+// actions, and the notice is sent with its answer; neither waits for the bus.
+void DesktopNotifier::show(const QString& summary, const QString& body, bool offerSnooze)
 {
     if (!m_busAvailable)
         return;
@@ -155,18 +149,24 @@ void DesktopNotifier::show(const QString& summary, const QString& body)
     const quint64 show = ++m_shows;
     const QDBusMessage ask = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, show, summary, body](QDBusPendingCallWatcher* call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, show, summary, body, offerSnooze](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         if (show != m_shows || m_withdrawn)
             return;
-        const QDBusPendingReply<QStringList> capabilities = *call;
-        const bool readsMarkup = !capabilities.isError()
-                                 && capabilities.value().contains(QLatin1String("body-markup"));
-        notify(summary, readsMarkup ? MarkupEscaped(body) : body);
+        const QDBusPendingReply<QStringList> reply = *call;
+        const QStringList capabilities = reply.isError() ? QStringList() : reply.value();
+        QStringList actions{DefaultAction, QStringLiteral("表示")};
+        if (capabilities.contains(QLatin1String("actions"))) {
+            actions << AcknowledgeAction << QStringLiteral("わかったよ");
+            if (offerSnooze)
+                actions << SnoozeAction << QStringLiteral("もう少し待って");
+        }
+        notify(summary, capabilities.contains(QLatin1String("body-markup")) ? MarkupEscaped(body) : body, actions);
     });
 }
 
-void DesktopNotifier::notify(const QString& summary, const QString& body)
+void DesktopNotifier::notify(const QString& summary, const QString& body, const QStringList& actions)
 {
     QDBusMessage notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
@@ -174,8 +174,11 @@ void DesktopNotifier::notify(const QString& summary, const QString& body)
     const NotificationIcon& icon = notificationIcon();
     if (icon.image)
         hints.insert(QStringLiteral("image-data"), QVariant::fromValue(*icon.image));
-    notify << QStringLiteral("Tapbell") << m_id << icon.name << summary << body
-           << QStringList{QStringLiteral("default"), QStringLiteral("表示")} << hints << qint32(0);
+    // An answer the program holds back (in the alarm's first second) must
+    // not take the notice away with it.
+    if (actions.contains(AcknowledgeAction))
+        hints.insert(QStringLiteral("resident"), true);
+    notify << QStringLiteral("Tapbell") << m_id << icon.name << summary << body << actions << hints << qint32(0);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
@@ -201,8 +204,14 @@ void DesktopNotifier::withdraw()
 
 void DesktopNotifier::actionInvoked(uint id, const QString& action)
 {
-    if (id == m_id && id != 0 && action == QLatin1String("default"))
+    if (id != m_id || id == 0)
+        return;
+    if (action == DefaultAction)
         Q_EMIT activated();
+    else if (action == AcknowledgeAction)
+        Q_EMIT acknowledged();
+    else if (action == SnoozeAction)
+        Q_EMIT snoozeAsked();
 }
 
 void DesktopNotifier::notificationClosed(uint id, uint)

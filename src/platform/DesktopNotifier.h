@@ -18,8 +18,9 @@ public:
     DesktopNotifier();
 
     // Replaces the notification shown before, if any. The body is text, shown
-    // as given also by a server that reads markup in it.
-    void show(const QString& summary, const QString& body);
+    // as given also by a server that reads markup in it. Where the server
+    // offers actions, it carries わかったよ, and もう少し待って with `offerSnooze`.
+    void show(const QString& summary, const QString& body, bool offerSnooze);
     // Takes the notification away, waiting briefly so that it goes even when
     // the program ends right after.
     void withdraw();
@@ -27,6 +28,9 @@ public:
 Q_SIGNALS:
     // The user clicked the notification.
     void activated();
+    // The user chose the notification's わかったよ, or its もう少し待って.
+    void acknowledged();
+    void snoozeAsked();
 
 private Q_SLOTS:
     // D-Bus signals connect by name only.
@@ -35,7 +39,7 @@ private Q_SLOTS:
 
 private:
     void useBus(const QDBusConnection& bus);
-    void notify(const QString& summary, const QString& body);
+    void notify(const QString& summary, const QString& body, const QStringList& actions);
 
     QDBusConnection m_bus{QString()};  // none until connected
     bool m_busAvailable = false;

@@ -97,8 +97,9 @@ void MediaPlayer::watchMix(void*, quint8* stream, int length)
 }
 
 // On the sound thread: plays the music from its start as playback
-// `playback`, watched until its first sound is heard.
-bool MediaPlayer::startMusic(const Music& music, quint64 playback)
+// `playback`, watched until its first sound is heard; `looping`, over and
+// over until halted.
+bool MediaPlayer::startMusic(const Music& music, quint64 playback, bool looping)
 {
     const SoundLibrary& sound = *LoadSoundLibrary();
     int rate = 0;
@@ -113,7 +114,7 @@ bool MediaPlayer::startMusic(const Music& music, quint64 playback)
     playingNow = playback;
     sound.SetPostMix(watchMix, nullptr);
     sound.HookMusicFinished(musicFinished);
-    if (sound.PlayMusic(music.music, 0) == 0)
+    if (sound.PlayMusic(music.music, looping ? -1 : 0) == 0)
         return true;
     watchedPlayback = 0;
     return false;
@@ -205,13 +206,13 @@ void MediaPlayer::loadWhenReady()
     const quint64 opening = m_opening;
     const QPointer<MediaPlayer> player(this);
     RunOnSoundThread([music = m_music, bytes = m_bytes, part = m_sound, midi = m_midi, play, playback, opening,
-                      player] {
+                      looping = m_looping, player] {
         const SoundLibrary& sound = *LoadSoundLibrary();  // there once the output is
         SDL_RWops* source = sound.RWFromConstMem(bytes->constData() + part.offset, int(part.length));
         music->music = source ? sound.LoadMUSType_RW(source, midi ? MUS_MID : MUS_WAV, 1) : nullptr;
         music->bytes = bytes;
         music->lastSoundSeconds = part.lastSoundSeconds;
-        const bool playing = music->music && play && startMusic(*music, playback);
+        const bool playing = music->music && play && startMusic(*music, playback, looping);
         AnswerOnGuiThread([player, opening, loaded = music->music != nullptr, refused = play && !playing] {
             if (player)
                 player->loaded(opening, loaded, refused);
@@ -256,10 +257,10 @@ void MediaPlayer::startPlayback()
     const quint64 playback = m_playback;
     const quint64 opening = m_opening;
     const QPointer<MediaPlayer> player(this);
-    RunOnSoundThread([music = m_music, playback, opening, player] {
+    RunOnSoundThread([music = m_music, playback, opening, looping = m_looping, player] {
         if (!music->music)
             return;
-        if (!startMusic(*music, playback)) {
+        if (!startMusic(*music, playback, looping)) {
             AnswerOnGuiThread([player, opening] {
                 if (player && player->m_opening == opening && player->isOpen())
                     player->fail();

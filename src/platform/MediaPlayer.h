@@ -22,6 +22,9 @@ public:
     ~MediaPlayer() override;
 
     QString FileName;
+    // Plays the file over and over, from the next Play on, until Close:
+    // Notify then never comes.
+    void setLooping(bool looping) { m_looping = looping; }
 
     // Once the file is loaded and until Close.
     bool isOpen() const { return m_state == State::Open; }
@@ -68,7 +71,7 @@ private:
     void refuse();
     static void musicFinished();
     static void watchMix(void*, quint8* stream, int length);
-    static bool startMusic(const Music& music, quint64 playback);
+    static bool startMusic(const Music& music, quint64 playback, bool looping);
     static MediaPlayer* playerOf(quint64 playback);
     static void playbackEnded(quint64 playback, bool heard);
     static void playbackSilent(quint64 playback);
@@ -81,6 +84,7 @@ private:
     bool m_fileRead = false;
     bool m_loading = false;
     bool m_playWhenOpen = false;
+    bool m_looping = false;
     std::shared_ptr<const QByteArray> m_bytes;
     MixerSound m_sound;  // the part of m_bytes the mixer is given
     QTimer m_readDeadline;

@@ -25,6 +25,10 @@ Ringer::Ringer(Beeper& beeper, QObject* parent)
     BeepTimer.setInterval(1000);
     BeepTimer.setTimerType(Qt::PreciseTimer);  // a coarse timer lets the beeps wander by 50 ms
     connect(&BeepTimer, &QTimer::timeout, this, &Ringer::BeepTimerTimer);
+    m_ringTime.setObjectName(QStringLiteral("RingTime"));
+    m_ringTime.setParent(this);
+    m_ringTime.setSingleShot(true);
+    connect(&m_ringTime, &QTimer::timeout, this, &Ringer::stopRinging);
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &Ringer::MediaPlayer1Notify);
     connect(&MediaPlayer1, &MediaPlayer::Failed, this, &Ringer::playNextAlarmSound);
 }
@@ -33,6 +37,9 @@ void Ringer::StartAlarmSound(const AlarmSound& sound, int beepCount)
 {
     m_alarmSound = sound;
     m_alarmBeepCount = beepCount;
+    MediaPlayer1.setLooping(sound.ringMinutes > 0);
+    if (sound.ringMinutes > 0)
+        m_ringTime.start(sound.ringMinutes * 60 * 1000);
     playNextAlarmSound();
     // Nothing is said for an alarm that is meant to be silent.
     if (sound.beeps || !sound.files.isEmpty())
@@ -52,6 +59,7 @@ void Ringer::playNextAlarmSound()
     }
     if (std::exchange(m_alarmSound.beeps, false)) {
         startBeeps(m_alarmBeepCount);
+        m_beepsStartOver = m_ringTime.isActive();
         if (m_alarmSound.firstBeepAtOnce)
             BeepTimerTimer();
     }
@@ -60,6 +68,7 @@ void Ringer::playNextAlarmSound()
 void Ringer::startWarningBeeps(int beepCount)
 {
     startBeeps(beepCount);
+    m_beepsStartOver = false;
 }
 
 // A sequence under way starts counting afresh; starting the running timer
@@ -77,24 +86,40 @@ void Ringer::stopBeeps()
 {
     BeepTimer.stop();
     m_beeper.cancelWaitingBeep();
+    m_beepsStartOver = false;
 }
 
 void Ringer::stopForSnooze()
 {
+    m_ringTime.stop();
     stopBeeps();
     MediaPlayer1.Close();
 }
 
 void Ringer::close()
 {
+    m_ringTime.stop();
     MediaPlayer1.Close();
 }
 
+// The ring time is over: the alarm stays on the screen, silent.
+void Ringer::stopRinging()
+{
+    stopBeeps();
+    MediaPlayer1.Close();
+}
+
+// Until the ring time is over, a finished sequence starts again at once:
+// the beeps go on once a second, and the sound output stays open.
 void Ringer::BeepTimerTimer()
 {
     if (!m_beeps.next()) {
-        stopBeeps();
-        return;
+        if (!m_beepsStartOver) {
+            stopBeeps();
+            return;
+        }
+        m_beeps = BeepSequence(m_alarmBeepCount);
+        m_beeps.next();
     }
     m_beeper.beep();
 }

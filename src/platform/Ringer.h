@@ -20,7 +20,8 @@ public:
     explicit Ringer(Beeper& beeper, QObject* parent = nullptr);
 
     // The firing's sound: `sound`'s files in turn, then its beeps, a
-    // sequence of `beepCount` + 1.
+    // sequence of `beepCount` + 1. With a ring time in `sound`, the beeps
+    // start over and the file loops until that time is over.
     void StartAlarmSound(const AlarmSound& sound, int beepCount);
     // An interim warning's beep sequence of `beepCount` + 1 beeps.
     void startWarningBeeps(int beepCount);
@@ -46,6 +47,7 @@ private:
     void playNextAlarmSound();
     void startBeeps(int beepCount);
     void checkOutput(bool atAlarm);
+    void stopRinging();
 
     Beeper& m_beeper;
     AlarmSound m_alarmSound;  // what is left to try of the ringing alarm's sound
@@ -53,5 +55,7 @@ private:
     BeepSequence m_beeps;
     MediaPlayer MediaPlayer1;
     QTimer BeepTimer;
+    QTimer m_ringTime;  // runs while the alarm rings until answered
+    bool m_beepsStartOver = false;  // the alarm's beeps, not a warning's, until the ring time is over
     AudioOutputCheck m_soundCheck;
 };

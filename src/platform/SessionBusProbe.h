@@ -25,3 +25,8 @@ QByteArray GivenUpSessionBusAddress();
 // machine) is taken up late by what can connect late. Asked on a thread of
 // its own, so nothing waits for it; never called when no bus was given up.
 void WhenGivenUpSessionBusAnswers(QObject* context, std::function<void()> answered);
+
+// Whether the session has a bus to connect to. Without an address libdbus
+// would try to start a bus of its own, which takes time and leaves a daemon
+// behind; only a session's own bus is used.
+bool SessionBusExists();

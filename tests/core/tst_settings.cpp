@@ -224,6 +224,70 @@ private Q_SLOTS:
         QCOMPARE(loaded.BeepCount, 10);
     }
 
+    // RTIME is read with the tolerance of the other keys, but anything outside
+    // its range rings as set rather than passing through.
+    void readsRingTime_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("ringMinutes");
+
+        QTest::newRow("no key") << QByteArray("[TAPBELL]\nBEEPS=9\n") << 0;
+        QTest::newRow("empty") << QByteArray("[TAPBELL]\nRTIME=\n") << 0;
+        QTest::newRow("one minute") << QByteArray("[TAPBELL]\nRTIME=1\n") << 1;
+        QTest::newRow("the longest") << QByteArray("[TAPBELL]\nrtime=30\n") << 30;
+        QTest::newRow("hex") << QByteArray("[TAPBELL]\nRTIME=0x5\n") << 5;
+        QTest::newRow("zero") << QByteArray("[TAPBELL]\nRTIME=0\n") << 0;
+        QTest::newRow("too long") << QByteArray("[TAPBELL]\nRTIME=31\n") << 0;
+        QTest::newRow("negative") << QByteArray("[TAPBELL]\nRTIME=-5\n") << 0;
+        QTest::newRow("garbled") << QByteArray("[TAPBELL]\nRTIME=5min\n") << 0;
+        QTest::newRow("past 32 bits") << QByteArray("[TAPBELL]\nRTIME=4294967301\n") << 0;
+    }
+
+    void readsRingTime()
+    {
+        QFETCH(QByteArray, contents);
+        writeFile(contents);
+        m_state.ringMinutes = 7;
+        LoadSettings(m_state);
+        QTEST(m_state.ringMinutes, "ringMinutes");
+    }
+
+    // A file without the key keeps its seven keys when saved with the ringing
+    // as set; one with the key (even garbled) has it written in place, and a
+    // ring time of the user's is added at the end of the section.
+    void savesRingTime_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("ringMinutes");
+        QTest::addColumn<QByteArray>("after");
+
+        const QByteArray head = "; mine\n[TAPBELL]\nALARM=1\nALING=0\nBEEPS=5\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n";
+        QTest::newRow("as set, no key") << head + "[Other]\nz=1\n" << 0 << head + "[Other]\nz=1\n";
+        QTest::newRow("minutes, no key") << head + "[Other]\nz=1\n" << 2 << head + "RTIME=2\n[Other]\nz=1\n";
+        QTest::newRow("garbled key, as set")
+            << QByteArray("[TAPBELL]\nRTIME=lots\nEXTRA=1\n") << 0
+            << QByteArray("[TAPBELL]\nRTIME=0\nEXTRA=1\nALARM=1\nALING=0\nBEEPS=5\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n");
+        QTest::newRow("key in place")
+            << QByteArray("[tapbell]\r\nrtime=3\r\nALARM=1\r\n") << 10
+            << QByteArray("[tapbell]\r\nRTIME=10\r\nALARM=1\r\nALING=0\r\nBEEPS=5\r\nTWAIT=3\r\nTONLY=1\r\nWPATH=\r\n"
+                          "MPATH=\r\n");
+    }
+
+    void savesRingTime()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, ringMinutes);
+        writeFile(before);
+        m_state.SoundMode = 1;
+        m_state.BeepCount = 5;
+        m_state.ringMinutes = ringMinutes;
+        QVERIFY(SaveSettings(m_state, 0));
+        QTEST(fileBytes(), "after");
+        QVERIFY(SettingsMatchFile(m_state, 0));
+        m_state.ringMinutes = ringMinutes == 0 ? 1 : 0;
+        QVERIFY(!SettingsMatchFile(m_state, 0));
+    }
+
     void failedSaveReturnsFalseAndChangesNothing()
     {
         m_state.SettingsFileName = m_dir.filePath(QStringLiteral("missing/") + SettingsFileBaseName);

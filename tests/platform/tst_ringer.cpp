@@ -162,6 +162,93 @@ private Q_SLOTS:
         QVERIFY(!player->isOpen());
     }
 
+    // RTIME as the settings file gives it.
+    void setRingMinutes(const QByteArray& minutes)
+    {
+        const QString ini = programDirectory() + QStringLiteral("Tapbell.Ini");
+        QVERIFY(fixtures::writeFile(ini, "[TAPBELL]\nALARM=1\nBEEPS=5\nRTIME=" + minutes + "\n"));
+        m_alarm.setSettingsFileName(ini);
+        m_alarm.loadSettings();
+    }
+
+    // Rung until answered, the beep sequence starts over at once, a beep a
+    // second, until the ring time is over; as set, it ends after its count.
+    void beepsStartOverUntilTheRingTimeIsOver_data()
+    {
+        QTest::addColumn<QByteArray>("ringMinutes");
+        QTest::addColumn<bool>("startsOver");
+        QTest::newRow("1 minute") << QByteArray("1") << true;
+        QTest::newRow("as set") << QByteArray("") << false;
+        QTest::newRow("out of range") << QByteArray("31") << false;
+    }
+
+    void beepsStartOverUntilTheRingTimeIsOver()
+    {
+        QFETCH(QByteArray, ringMinutes);
+        QFETCH(bool, startsOver);
+        setRingMinutes(ringMinutes);
+        auto* beepTimer = control<QTimer>("BeepTimer");
+        auto* ringTime = control<QTimer>("RingTime");
+        m_ringer->StartAlarmSound(m_alarm.sound(QString()), m_alarm.state().BeepCount);
+        QCOMPARE(ringTime->isActive(), startsOver);
+        if (startsOver)
+            QVERIFY(ringTime->remainingTime() > 59 * 1000);  // a minute, less the time since
+        for (int tick = 1; tick <= 7; ++tick)
+            timeOut(beepTimer);
+        QCOMPARE(m_beeper.beeps, startsOver ? 7 : 6);
+        QCOMPARE(beepTimer->isActive(), startsOver);
+        if (!startsOver)
+            return;
+        for (int tick = 1; tick <= 13; ++tick)
+            timeOut(beepTimer);
+        QCOMPARE(m_beeper.beeps, 20);
+        ringTime->start(0);  // the minute is over
+        QTRY_VERIFY(!beepTimer->isActive());
+    }
+
+    // An interim warning's beeps are not rung until answered.
+    void warningBeepsEndAfterTheirCount()
+    {
+        setRingMinutes("1");
+        m_ringer->startWarningBeeps(m_alarm.state().BeepCount);
+        auto* beepTimer = control<QTimer>("BeepTimer");
+        for (int tick = 1; tick <= 7; ++tick)
+            timeOut(beepTimer);
+        QCOMPARE(m_beeper.beeps, 6);
+        QVERIFY(!control<QTimer>("BeepTimer")->isActive());
+        QVERIFY(!control<QTimer>("RingTime")->isActive());
+    }
+
+    // A file rung until answered plays on past its end, and is silent once
+    // the ring time is over or the alarm is snoozed.
+    void fileLoopsUntilTheRingTimeIsOver_data()
+    {
+        QTest::addColumn<bool>("snooze");
+        QTest::newRow("ring time over") << false;
+        QTest::newRow("snoozed") << true;
+    }
+
+    void fileLoopsUntilTheRingTimeIsOver()
+    {
+        QFETCH(bool, snooze);
+        setRingMinutes("1");
+        QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice1.WAV"), fixtures::waveTone(0.3)));
+        m_alarm.setSoundMode(2);
+        m_ringer->StartAlarmSound(m_alarm.sound(voiceOf(1)), 10);
+        auto* player = control<MediaPlayer>("MediaPlayer1");
+        QTRY_VERIFY(player->isOpen());
+        QTest::qWait(1500);  // five times the file's length
+        QVERIFY(player->isOpen());
+        QVERIFY(!control<QTimer>("BeepTimer")->isActive());
+        if (snooze)
+            m_ringer->stopForSnooze();
+        else
+            control<QTimer>("RingTime")->start(0);  // the minute is over
+        QTRY_VERIFY(!player->isOpen());
+        QVERIFY(!control<QTimer>("RingTime")->isActive());
+        QCOMPARE(m_beeper.beeps, 0);
+    }
+
     void playbackEndClosesTheDevice()
     {
         QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice1.WAV"), fixtures::waveTone(0.3)));
