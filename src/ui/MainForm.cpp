@@ -67,6 +67,7 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     , m_folders(ProgramFolders(programDirectory, UserConfigDirectory()))
     , m_clock(clock)
     , AlarmTimer(AlarmTimer)
+    , m_wakeUp(WakeUpTimer::helperPathsFor(programDirectory))
 {
     // Installed before the widgets exist, so that none gets Qt's interface first.
     InstallFormAccessibility();
@@ -86,8 +87,11 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     coverSettingsStrip(true);
     showActivities();
     connectHandlers();
-    // Whatever changes the alarm plans the clock's next tick.
-    m_alarm.setNextMomentChanged([this] { scheduleNextTick(); });
+    // Whatever changes the alarm plans the clock's next tick, and the wake-up.
+    m_alarm.setNextMomentChanged([this] {
+        scheduleNextTick();
+        wakeForAlarm();
+    });
     // The clock runs from here on, also while the first-run box is open.
     AlarmTimer.start();
     FormCreate();
@@ -301,6 +305,7 @@ void TMainForm::ApplicationRestore()
 
 void TMainForm::FormClose()
 {
+    m_wakeUp.cancel();
     AlarmNotifier.withdraw();
     m_ringer->close();
 }
@@ -541,6 +546,12 @@ void TMainForm::scheduleNextTick()
         AlarmTimer.setNextTickIn(m_alarm.msecsToNextTick(m_clock.now(), isVisible() && !isMinimized()));
 }
 
+// A computer put to sleep while the alarm counts down wakes for its moment.
+void TMainForm::wakeForAlarm()
+{
+    m_wakeUp.wakeAt(m_alarm.dueMoment(), m_clock.now());
+}
+
 // Back on screen after sleeping: the clock is put right at once, and wakes
 // with each minute again. Nothing is decided here; the ticks do that.
 void TMainForm::catchUpClock()
@@ -554,6 +565,8 @@ void TMainForm::catchUpClock()
 void TMainForm::fireAlarm()
 {
     AlarmTimer.stop();
+    // Ringing, there is nothing left to wake the computer for.
+    wakeForAlarm();
     makeAlarmPanel();
     m_alarmPanel->showFiring(m_alarm.planLabel());
     m_alarmGuard->arm();

@@ -3,6 +3,7 @@
 #include "Alarm.h"
 #include "DesktopNotifier.h"
 #include "PictureLoader.h"
+#include "WakeUpTimer.h"
 #include "ui_MainForm.h"
 
 #include <QTime>
@@ -77,6 +78,7 @@ private:
     void checkIntervalButton(int index);
     void showClock(QTime now);
     void scheduleNextTick();
+    void wakeForAlarm();
     void catchUpClock();
     void minimizeForCountdown();
     void makeAlarmPanel();
@@ -111,6 +113,7 @@ private:
     std::array<QToolButton*, 8> m_activityButtons;
 
     DesktopNotifier AlarmNotifier;
+    WakeUpTimer m_wakeUp;  // brings a sleeping computer back for the armed alarm
     PictureLoader m_pictureLoader;  // Tapbell.BMP, read off the window thread at each firing
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
     bool m_alarmComingUp = false;
