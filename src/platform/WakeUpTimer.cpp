@@ -1,5 +1,6 @@
 #include "WakeUpTimer.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,7 +40,7 @@ WakeUpTimer::~WakeUpTimer()
 QStringList WakeUpTimer::helperPathsFor(const QString& programDirectory)
 {
     return {programDirectory + HelperName,
-            QFileInfo(programDirectory + QStringLiteral("../libexec/tapbell/") + HelperName).absoluteFilePath()};
+            QDir::cleanPath(programDirectory + QStringLiteral("../libexec/tapbell/") + HelperName)};
 }
 
 void WakeUpTimer::wakeAt(const QDateTime& moment, const QDateTime& now)
@@ -53,8 +54,8 @@ void WakeUpTimer::wakeAt(const QDateTime& moment, const QDateTime& now)
     cancel();
     const QString program = helperPath();
     if (program.isEmpty()) {
-        cannotWake(QStringLiteral("its helper %1 is not installed beside the program or in %2")
-                       .arg(HelperName, QFileInfo(m_helperPaths.constLast()).absolutePath()));
+        cannotWake(QStringLiteral("its helper %1 is not installed (looked for %2)")
+                       .arg(HelperName, m_helperPaths.join(QStringLiteral(", "))));
         return;
     }
     start(program, moment);

@@ -129,6 +129,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!helpersAlive());
     }
 
+    // A system install keeps the helper out of the command path.
+    void helperIsBesideTheProgramOrInItsLibexec()
+    {
+        QCOMPARE(WakeUpTimer::helperPathsFor(QStringLiteral("/usr/bin/")),
+                 QStringList({QStringLiteral("/usr/bin/tapbell-wakeup"), QStringLiteral("/usr/libexec/tapbell/tapbell-wakeup")}));
+        QCOMPARE(WakeUpTimer::helperPathsFor(QStringLiteral("/home/u/.local/share/tapbell/")).constFirst(),
+                 QStringLiteral("/home/u/.local/share/tapbell/tapbell-wakeup"));
+    }
+
     void noWakeUpForAMomentTooClose_data()
     {
         QTest::addColumn<int>("secondsAhead");
