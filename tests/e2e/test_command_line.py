@@ -11,21 +11,14 @@ import time
 import unittest
 
 import harness
-from harness import Rect
-from test_alarm_ringing import HEADLINE, is_dark
-from test_alarm_setting import PHONE, PLAN_PANELS, START, activity_button, hour_button, is_aqua, minute_button
-from test_startup import CURRENT_TIME_ROW, NOW_PANELS, without
+from fixtures import QUIET_INI
+from geometry import (CLIENT_SIZE, CURRENT_TIME_ROW, HEADLINE, NOW_PANELS, PHONE, PLAN_PANELS, START, Rect,
+                      activity_button, hour_button, minute_button, without)
+from pictures import is_aqua, is_dark, is_navy
 
-INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
-CLIENT_SIZE = (590, 321)
 MORNING = "2024-04-01 07:00:00"
 # The banner's message line, in client coordinates of the main window.
 MESSAGE_LINE = Rect(10, 238, 570, 22)
-
-
-def is_navy(rgb):
-    r, g, b = rgb
-    return r <= 40 and g <= 40 and 90 <= b <= 170
 
 
 def is_green(rgb):
@@ -47,7 +40,7 @@ class CommandLineTest(harness.DesktopTestCase):
         return (g.width, g.height) == CLIENT_SIZE and "DIALOG" not in d.window_types(window)
 
     def start(self, args, clock=MORNING, taskbar_only=True):
-        return self.launch(ini=INI.format(taskbar=int(taskbar_only)), faketime=clock, args=args)
+        return self.launch(ini=QUIET_INI.format(taskbar=int(taskbar_only)), faketime=clock, args=args)
 
     def main_window(self, run):
         return run.wait_window(predicate=self.is_main_window, what="the main window")
@@ -160,7 +153,7 @@ class CommandLineTest(harness.DesktopTestCase):
         self.assertEqual(watch.of_kind("ReparentNotify"), [], "a window was given to the window manager")
         self.assertEqual(watch.mapped(), [], "a window was mapped")
         with open(run.ini_path, encoding="utf-8") as ini:
-            self.assertEqual(ini.read(), INI.format(taskbar=1), "the settings file was rewritten")
+            self.assertEqual(ini.read(), QUIET_INI.format(taskbar=1), "the settings file was rewritten")
 
     def test_help_and_version_answer_on_standard_output(self):
         watch = self.desktop.watch_maps()
