@@ -8,14 +8,13 @@ Run: /usr/bin/python3 tests/e2e/test_alarm_setting.py --binary build/tapbell --s
 import time
 
 import harness
-from geometry import (BANNER_LETTERS, PHONE, PLAN_PANELS, SAVE, SET_UP, START, TASKBAR_ONLY_BOX, activity_button,
-                      hour_button, minute_button)
+from geometry import (BANNER_LETTERS, CLEAR, PHONE, PLAN_PANELS, SAVE, SET_UP, START, TASKBAR_ONLY_BOX,
+                      activity_button, hour_button, minute_button)
 from pictures import is_aqua
 
 CONFIGURED_INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
 
 # Centres of the controls, in client coordinates of the main window.
-CLEAR = (534, 158)
 CLOSE_PANEL = (531, 306)
 
 

@@ -17,11 +17,10 @@ import time
 
 import harness
 import wakeups
-from test_alarm_ringing import MORE_BUTTON, OK_BUTTON, centre
-from test_alarm_setting import CLEAR, PHONE, START, activity_button, hour_button, minute_button
+from geometry import (CLEAR, MORE_BUTTON, OK_BUTTON, PHONE, QUIT, START, activity_button, centre, hour_button,
+                      minute_button)
 
 INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=2\nTWAIT=1\nTONLY=0\nWPATH=\nMPATH=\n"
-QUIT = (534, 208)  # 終了する
 # The helper copied beside the program is made executable before the program starts.
 MAKE_HELPER_EXECUTABLE = ("/bin/sh", "-c", 'chmod 755 "${0%/*}/tapbell-wakeup" && exec "$0" "$@"')
 
