@@ -25,14 +25,6 @@ INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=2\nTWAIT=1\nTONLY=0\nWPATH=\nMPATH=\n"
 MAKE_HELPER_EXECUTABLE = ("/bin/sh", "-c", 'chmod 755 "${0%/*}/tapbell-wakeup" && exec "$0" "$@"')
 
 
-def gone(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except FileNotFoundError:
-        return True
-
-
 class WakeUpTest(harness.DesktopTestCase):
 
     def launch_with_helper(self, clock, args=()):
@@ -63,7 +55,7 @@ class WakeUpTest(harness.DesktopTestCase):
         return found[0][0]
 
     def wait_none(self, run, helpers):
-        harness.wait_until(lambda: all(gone(pid) for pid in helpers), 3, what=f"helpers {helpers} to end")
+        harness.wait_until(lambda: all(wakeups.gone(pid) for pid in helpers), 3, what=f"helpers {helpers} to end")
         if run.alive():
             self.assertEqual(wakeups.wake_ups(run.pid), [])
 
@@ -89,7 +81,7 @@ class WakeUpTest(harness.DesktopTestCase):
         d.click(main, *minute_button(30))
         helpers.append(self.wait_one_wake_up(run, day, "07:30"))
         self.assertEqual(len(set(helpers)), 3, "each move starts a helper for the new moment")
-        self.assertTrue(gone(helpers[0]) and gone(helpers[1]))
+        self.assertTrue(wakeups.gone(helpers[0]) and wakeups.gone(helpers[1]))
         self.assertLess(time.monotonic() - launched, 28, "too slow to move the alarm before its minute")
 
         # Ringing, nothing is armed: the helper ended at its moment.

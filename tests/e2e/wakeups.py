@@ -36,28 +36,43 @@ def descendants(pid):
     return found
 
 
-def wake_ups(pid):
-    """[(process id, moment due in seconds since the epoch)] of every wake-up
-    timer held in the process tree of pid."""
+def timers_of(process):
+    """[(clock id, whether set for an absolute time, moment due in seconds
+    since the epoch)] of the timerfds one process holds."""
     found = []
-    for process in descendants(pid):
+    try:
+        fds = os.listdir(f"/proc/{process}/fd")
+    except (FileNotFoundError, ProcessLookupError):
+        return found
+    for fd in fds:
         try:
-            fds = os.listdir(f"/proc/{process}/fd")
+            if os.readlink(f"/proc/{process}/fd/{fd}") != "anon_inode:[timerfd]":
+                continue
+            with open(f"/proc/{process}/fdinfo/{fd}") as f:
+                info = f.read()
         except (FileNotFoundError, ProcessLookupError):
             continue
-        for fd in fds:
-            try:
-                if os.readlink(f"/proc/{process}/fd/{fd}") != "anon_inode:[timerfd]":
-                    continue
-                with open(f"/proc/{process}/fdinfo/{fd}") as f:
-                    info = f.read()
-            except (FileNotFoundError, ProcessLookupError):
-                continue
-            clock = int(re.search(r"clockid: (\d+)", info).group(1))
-            left = re.search(r"it_value: \((\d+), (\d+)\)", info)
-            if clock == CLOCK_REALTIME_ALARM and left:
-                found.append((process, round(time.time() + int(left.group(1)) + int(left.group(2)) / 1e9)))
+        left = re.search(r"it_value: \((\d+), (\d+)\)", info)
+        found.append((int(re.search(r"clockid: (\d+)", info).group(1)),
+                      int(re.search(r"settime flags: (\d+)", info).group(1)) & 1 == 1,
+                      time.time() + int(left.group(1)) + int(left.group(2)) / 1e9))
     return found
+
+
+def wake_ups(pid):
+    """[(process id, moment due in whole seconds since the epoch)] of every
+    wake-up timer held in the process tree of pid."""
+    return [(process, round(due)) for process in descendants(pid)
+            for clock, _, due in timers_of(process) if clock == CLOCK_REALTIME_ALARM]
+
+
+def gone(pid):
+    """Whether the process has ended (a zombie waiting for its parent counts)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
 
 
 def fake_day():

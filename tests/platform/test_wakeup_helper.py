@@ -14,7 +14,6 @@ Run (as root): /usr/bin/python3 tests/platform/test_wakeup_helper.py --helper bu
 import argparse
 import os
 import pwd
-import re
 import shutil
 import signal
 import subprocess
@@ -23,8 +22,10 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from wakeups import CLOCK_REALTIME_ALARM, gone, timers_of  # noqa: E402
+
 SKIPPED = 77
-CLOCK_REALTIME_ALARM = 8
 CAP_WAKE_ALARM_MASK = 1 << 35
 TWO_DAYS = 2 * 24 * 60 * 60
 LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
@@ -40,37 +41,6 @@ def wait_until(condition, timeout, what):
         if time.monotonic() > deadline:
             raise AssertionError(f"waited {timeout} s for {what}")
         time.sleep(0.02)
-
-
-def gone(pid):
-    """Whether the process has ended (a zombie waiting for its new parent counts)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except FileNotFoundError:
-        return True
-
-
-def alarm_timers(pid):
-    """{fd: (clock id, settime flags, seconds left)} of every timerfd the process holds."""
-    timers = {}
-    try:
-        fds = os.listdir(f"/proc/{pid}/fd")
-    except FileNotFoundError:
-        return timers
-    for fd in fds:
-        try:
-            if os.readlink(f"/proc/{pid}/fd/{fd}") != "anon_inode:[timerfd]":
-                continue
-            with open(f"/proc/{pid}/fdinfo/{fd}") as f:
-                info = f.read()
-        except FileNotFoundError:
-            continue
-        left = re.search(r"it_value: \((\d+), (\d+)\)", info)
-        timers[int(fd)] = (int(re.search(r"clockid: (\d+)", info).group(1)),
-                           int(re.search(r"settime flags: (\d+)", info).group(1)),
-                           int(left.group(1)) + int(left.group(2)) / 1e9)
-    return timers
 
 
 def status_fields(pid):
@@ -100,7 +70,7 @@ class Helper:
         def armed():
             if self.process.poll() is not None:
                 raise AssertionError(f"the helper ended with status {self.process.returncode}: {self.error()}")
-            return alarm_timers(self.pid)
+            return timers_of(self.pid)
         return wait_until(armed, 5, "the helper's timer")
 
     def end_input(self):
@@ -135,13 +105,11 @@ class HelperTest(unittest.TestCase):
 
     def assert_one_alarm_timer_for(self, helper, moment):
         timers = helper.wait_armed()
-        # Read right after the clock, so the time left is measured against it.
-        clock = time.time()
         self.assertEqual(len(timers), 1, timers)
-        clock_id, flags, left = next(iter(timers.values()))
+        clock_id, absolute, due = timers[0]
         self.assertEqual(clock_id, CLOCK_REALTIME_ALARM)
-        self.assertEqual(flags & 1, 1, "an absolute time on the wall clock")
-        self.assertAlmostEqual(clock + left, moment, delta=1.0)
+        self.assertTrue(absolute, "an absolute time on the wall clock")
+        self.assertAlmostEqual(due, moment, delta=1.0)
 
     def test_refusals_arm_nothing_and_say_why(self):
         t = now()
@@ -192,8 +160,8 @@ class HelperTest(unittest.TestCase):
                                 setpriv=("--inh-caps=+net_raw,+wake_alarm", "--ambient-caps=+net_raw,+wake_alarm"),
                                 env={"TZ": "Asia/Tokyo", "LC_ALL": "ja_JP.UTF-8", "POSIXLY_CORRECT": "1"})
             self.assert_one_alarm_timer_for(helper, moment)
-            self.assertEqual(sorted(int(fd) for fd in os.listdir(f"/proc/{helper.pid}/fd")),
-                             [0, 1, 2, *alarm_timers(helper.pid)])
+            # Standard input, output and error, and the timer.
+            self.assertEqual(sorted(int(fd) for fd in os.listdir(f"/proc/{helper.pid}/fd")), [0, 1, 2, 3])
         status = status_fields(helper.pid)
         # Run by root it holds every capability at first: all are gone but the one.
         for field in ("CapEff", "CapPrm", "CapBnd"):
@@ -238,7 +206,7 @@ class HelperTest(unittest.TestCase):
                 self.addCleanup(parent.wait)
                 self.addCleanup(parent.kill)
                 pid = int(parent.stdout.readline())
-                wait_until(lambda: alarm_timers(pid), 5, "the helper's timer")
+                wait_until(lambda: timers_of(pid), 5, "the helper's timer")
                 if parent_signal:
                     parent.send_signal(parent_signal)
                 else:

@@ -19,19 +19,32 @@ struct WakeUp {
     qint64 dueSecs = 0;  // since the epoch, from the time left it shows
 };
 
-// Our helpers that are alive (not waiting to be reaped), with the clock-8
-// timers they hold.
-QList<WakeUp> runningWakeUps()
+// This process's children that are alive (not waiting to be reaped).
+QStringList livingChildren()
 {
-    QList<WakeUp> found;
+    QStringList children;
     const QString parent = QString::number(getpid());
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
         const QStringList fields = QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), -1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (fields.size() < 3 || fields[1] != parent || fields[0] == QLatin1String("Z"))
-            continue;
+        if (fields.size() >= 3 && fields[1] == parent && fields[0] != QLatin1String("Z"))
+            children.append(pid);
+    }
+    return children;
+}
+
+bool helpersAlive()
+{
+    return !livingChildren().isEmpty();
+}
+
+// Our helpers with the clock-8 timers they hold.
+QList<WakeUp> runningWakeUps()
+{
+    QList<WakeUp> found;
+    for (const QString& pid : livingChildren()) {
         for (const QString& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::System)) {
             char target[64] = {};
             const QByteArray link = QStringLiteral("/proc/%1/fd/%2").arg(pid, fd).toLocal8Bit();
@@ -51,20 +64,6 @@ QList<WakeUp> runningWakeUps()
         }
     }
     return found;
-}
-
-bool helpersAlive()
-{
-    const QString parent = QString::number(getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QStringList fields = QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), -1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (fields.size() >= 3 && fields[1] == parent && fields[0] != QLatin1String("Z"))
-            return true;
-    }
-    return false;
 }
 
 // What the program says on stderr meanwhile.
