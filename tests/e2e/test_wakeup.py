@@ -3,7 +3,7 @@
 helper beside it: while an alarm is armed exactly one wake-up timer on
 CLOCK_REALTIME_ALARM exists in the program's process tree, for the alarm's
 minute (moved with a picker, then for the snoozed minute); none before スタート,
-while it rings, or after 解除する (clear), わかったよ, 終了する or a SIGKILL.
+while it rings, or after 解除する (clear), わかったよ, 終了する, a SIGHUP or a SIGKILL.
 
 The helper runs on the system's clock, so the program's clock starts
 tomorrow (see wakeups.fake_day): the alarm's moment is then ahead of both.
@@ -104,13 +104,14 @@ class WakeUpTest(harness.DesktopTestCase):
     def test_clear_quit_and_kill_end_the_wake_up(self):
         d = self.desktop
         day = wakeups.fake_day()
-        for how in ("解除する", "終了する", "SIGKILL"):
+        # SIGHUP as a logout sends it to the program alone.
+        for how in ("解除する", "終了する", "SIGHUP", "SIGKILL"):
             with self.subTest(how):
                 run = self.launch_with_helper(f"{day} 07:20:00", args=["0730c", "電話"])
                 main = harness.wait_until(lambda: d.managed_windows(run.pid), what="the taskbar entry")[0]
                 helper = self.wait_one_wake_up(run, day, "07:30")
-                if how == "SIGKILL":
-                    os.kill(run.pid, signal.SIGKILL)
+                if how.startswith("SIG"):
+                    os.kill(run.pid, getattr(signal, how))
                     run.process.wait(5)
                 else:
                     d.restore(main)
