@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WakeUp.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -15,7 +17,7 @@ class QProcess;
 //
 // Where the computer cannot be woken (no helper, no capability, no clock
 // that wakes it), the program works on and says so once on stderr.
-class WakeUpTimer : public QObject {
+class WakeUpTimer : public QObject, public WakeUp {
     Q_OBJECT
 public:
     // The helper is the first of `helperPaths` that is an executable file.
@@ -26,12 +28,8 @@ public:
     // a per-user install), then in ../libexec/tapbell (a system install).
     static QStringList helperPathsFor(const QString& programDirectory);
 
-    // Wakes the computer at `moment`, in place of the wake-up armed before.
-    // An invalid moment, or one too close to `now` for a sleep to come
-    // between, ends the wake-up instead.
-    void wakeAt(const QDateTime& moment, const QDateTime& now);
-    // No wake-up any more.
-    void cancel();
+    void wakeAt(const QDateTime& moment, const QDateTime& now) override;
+    void cancel() override;
 
 private:
     QString helperPath();

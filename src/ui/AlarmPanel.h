@@ -38,15 +38,15 @@ public:
     // Put off once: the next firing is the last, unless `canSnoozeAgain`.
     void showSnoozed(bool canSnoozeAgain);
 
-    void DoImageClick();
-    void FaceImageMouseDown();
-    void FaceImageMouseUp();
-
 Q_SIGNALS:
     void acknowledged();
     void snoozeAsked();
 
 private:
+    void DoImageClick();
+    void FaceImageMouseDown();
+    void FaceImageMouseUp();
+
     Ui::AlarmPanel ui;
     Application& m_application;
     // Made when first shown: most alarms never show it.

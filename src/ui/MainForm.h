@@ -1,9 +1,6 @@
 #pragma once
 
 #include "Alarm.h"
-#include "DesktopNotifier.h"
-#include "PictureLoader.h"
-#include "WakeUpTimer.h"
 #include "ui_MainForm.h"
 
 #include <QTime>
@@ -13,31 +10,33 @@
 #include <memory>
 
 class AlarmPanel;
+class AlarmRun;
 class Announcer;
 class Application;
 class Beeper;
 class Clock;
 class InputGuard;
-class Ringer;
 class SettingsStrip;
 class TInfoDlg;
 class TIntDlg;
 class MainFormStyle;
 class Ticker;
+class WakeUp;
 
-// The main window: the pickers, the clock and its tick, the command buttons,
-// and the order of things at start, at the firing and at the snooze. The
-// settings strip, the alarm panel and the ringer are parts of their own,
-// which the window makes and wires; its handlers pass the user's clicks and
-// the clock's ticks to the Alarm and paint what it answers.
+// The main window: the pickers, the clock, the command buttons, and the
+// window's own part at the firing and the snooze. The settings strip and the
+// alarm panel are parts of their own, which the window makes and wires; the
+// alarm's run (AlarmRun) ticks, fires, rings and snoozes, and the window's
+// handlers pass the user's clicks to it and to the Alarm and paint what they answer.
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
     // `programDirectory` ends in "/": the settings file is looked for there,
     // or in the user's configuration folder when the program is installed system-wide.
-    // `AlarmTimer` is started here, before FormCreate runs.
+    // `AlarmTimer` is started here, before FormCreate runs. `wakeUp` wakes a
+    // sleeping computer for the armed alarm.
     TMainForm(Application& application, Alarm& alarm, const QString& programDirectory, Beeper& beeper,
-              const Clock& clock, Ticker& AlarmTimer);
+              const Clock& clock, Ticker& AlarmTimer, WakeUp& wakeUp);
     ~TMainForm() override;
 
 private:
@@ -77,15 +76,11 @@ private:
     void enableStartWhenComplete();
     void checkIntervalButton(int index);
     void showClock(QTime now);
-    void scheduleNextTick();
-    void wakeForAlarm();
-    void catchUpClock();
     void minimizeForCountdown();
     void makeAlarmPanel();
     void fireAlarm();
-    void startAlarmSound();
-    void reportAtAlarm(const QString& text);
-    void loadPictureFile();
+    void showSnoozed(const QString& rungText);
+    void showReport(const QString& text);
     void guardOnShowing(QWidget& box);
 
     Ui::TMainForm ui;
@@ -94,10 +89,9 @@ private:
     // Made when an alarm is armed, ready for its firing.
     AlarmPanel* m_alarmPanel = nullptr;
     InputGuard* m_alarmGuard = nullptr;  // made with the alarm panel, armed at each firing
-    Ringer* m_ringer = nullptr;
+    AlarmRun* m_run = nullptr;
     QString m_photoCaption;  // shown while the photograph is held
     QString m_bannerMessage;  // the command line's message, shown in the banner
-    bool m_clockShown = false;  // from the first tick on
     Application& m_application;
     Alarm& m_alarm;
     const AlarmState& state() const { return m_alarm.state(); }
@@ -112,11 +106,6 @@ private:
     std::array<QToolButton*, 12> m_minuteButtons;
     std::array<QToolButton*, 8> m_activityButtons;
 
-    DesktopNotifier AlarmNotifier;
-    WakeUpTimer m_wakeUp;  // brings a sleeping computer back for the armed alarm
-    PictureLoader m_pictureLoader;  // Tapbell.BMP, read off the window thread at each firing
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
-    bool m_alarmComingUp = false;
-    QStringList m_heldReports;  // what the alarm has to say once its sound has started
     Announcer* m_announcer = nullptr;  // tells a screen reader what an action has done
 };
