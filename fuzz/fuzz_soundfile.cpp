@@ -27,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         FUZZ_CHECK(sound.offset >= 0 && sound.length >= 14 && sound.offset + sound.length <= bytes.size(),
                    "MIDI part " << sound.offset << "+" << sound.length << " of " << bytes.size() << " bytes");
-        FUZZ_CHECK(sound.firstSoundSeconds >= 0 && sound.firstSoundSeconds <= SoundLimits::MaxLeadInSeconds,
-                   "first sound at " << sound.firstSoundSeconds);
+        FUZZ_CHECK(sound.firstSoundSeconds >= 0 && sound.firstSoundSeconds <= sound.lastSoundSeconds,
+                   "sound from " << sound.firstSoundSeconds << " to " << sound.lastSoundSeconds);
         const MixerSound again = CheckMidiFile(bytes.sliced(sound.offset, sound.length));
         FUZZ_CHECK(again.playable && again.offset == 0 && again.length == sound.length
-                       && again.firstSoundSeconds == sound.firstSoundSeconds,
+                       && again.firstSoundSeconds == sound.firstSoundSeconds
+                       && again.lastSoundSeconds == sound.lastSoundSeconds,
                    "the MIDI part checked again: " << again.problem);
         return 0;
     }
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                dataBytes << " bytes of data in frames of " << frameBytes);
     const MixerSound again = PrepareWaveFile(part);
     FUZZ_CHECK(again.playable && again.offset == 0 && again.length == sound.length
-                   && again.firstSoundSeconds == sound.firstSoundSeconds,
+                   && again.firstSoundSeconds == sound.firstSoundSeconds
+                   && again.lastSoundSeconds == sound.lastSoundSeconds,
                "the WAVE part checked again: " << again.problem);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "ActivityTable.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString HourList = QStringLiteral("00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23");
@@ -91,6 +93,14 @@ private:
 
 }  // namespace
 
+QString FirstRunCommandLineNote(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return {};
+    return QStringLiteral("tapbell: no settings saved yet, so the command line sets no alarm on this first run; "
+                          "save the settings, then run it again");
+}
+
 std::optional<QTime> TimeFromText(QStringView text)
 {
     TimeReader reader(text);
@@ -147,6 +157,14 @@ CommandLinePlan PlanCommandLine(const QStringList& arguments, QTime now, QTime s
     plan.hour = pairIndexIn(HourList, hourText);
     const int minuteIndex = pairIndexIn(MinuteList, minuteText);
     plan.minute = minuteIndex < 0 ? -1 : minuteIndex * 5;
+    // A bad time is told in a box already; a minute off the grid is not.
+    const bool twoDigits = std::all_of(minuteText.cbegin(), minuteText.cend(),
+                                       [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (plan.message.isEmpty() && plan.minute < 0 && minuteText.size() == 2 && twoDigits) {
+        plan.note = QStringLiteral("tapbell: the minute %1 is not one the alarm offers (minutes go in steps of five, "
+                                   "00 to 55), so it is left unchosen")
+                        .arg(minuteText);
+    }
 
     const QString word = arguments.value(1);
     if (!word.isEmpty()) {

@@ -176,8 +176,10 @@ StartupSettings LoadStartupSettings(AlarmState& state)
     QString reason;
     if (startup.found) {
         reason = LoadSettings(state);
-    } else if (const auto error = ProfileFile(state.SettingsFileName).readStrings(Section, {}).error) {
-        reason = describe(*error);
+    } else {
+        state.SoundMode = FirstRunSoundMode;
+        if (const auto error = ProfileFile(state.SettingsFileName).readStrings(Section, {}).error)
+            reason = describe(*error);
     }
     if (!reason.isEmpty())
         startup.complaint = unreadableMessage(state.SettingsFileName, reason);

@@ -30,10 +30,14 @@ struct StartupSettings {
     QString complaint;   // for something there that cannot be read: what to tell the user, or empty
 };
 
+// The sound of a first run: saving the settings as they first show gives an
+// alarm that is heard. A file that asks for silence keeps it.
+constexpr int FirstRunSoundMode = 1;  // beeps
+
 // Loads the settings when a regular file is there. Nothing there is a first
 // run and no complaint; anything else there (a directory, a pipe, a file that
 // cannot be opened or is too large to read) is one, whose message names the
-// file and the reason.
+// file and the reason. A first run starts with FirstRunSoundMode.
 StartupSettings LoadStartupSettings(AlarmState& state);
 
 // Writes the seven keys with one read of the file and one replacement of it,

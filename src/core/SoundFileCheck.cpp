@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -154,17 +155,30 @@ std::optional<WaveFormat> readFormat(QByteArrayView fmt, QString& problem)
     return format;
 }
 
-// The first frame with a sample that can be heard, looking no further than
-// `frameLimit` frames; -1 when there is none.
-qint64 firstAudibleFrame(QByteArrayView data, const WaveFormat& format, qint64 frameLimit)
+bool audibleFrame(const char* frame, const WaveFormat& format)
 {
     const int sampleBytes = format.bits / 8;
-    const qint64 samples = qMin(data.size() / format.frameBytes(), frameLimit) * format.channels;
-    for (qint64 i = 0; i < samples; ++i) {
-        if (sampleMagnitude(data.data() + i * sampleBytes, format.code, format.bits) >= AudibleLevel)
-            return i / format.channels;
+    for (int channel = 0; channel < format.channels; ++channel) {
+        if (sampleMagnitude(frame + channel * sampleBytes, format.code, format.bits) >= AudibleLevel)
+            return true;
     }
-    return -1;
+    return false;
+}
+
+// The first and the last frame with a sample that can be heard, if any.
+std::optional<std::pair<qint64, qint64>> audibleFrames(QByteArrayView data, const WaveFormat& format)
+{
+    const int frameBytes = format.frameBytes();
+    const qint64 frames = data.size() / frameBytes;
+    qint64 first = 0;
+    while (first < frames && !audibleFrame(data.data() + first * frameBytes, format))
+        ++first;
+    if (first == frames)
+        return std::nullopt;
+    qint64 last = frames - 1;
+    while (last > first && !audibleFrame(data.data() + last * frameBytes, format))
+        --last;
+    return std::pair(first, last);
 }
 
 QByteArray plainWaveHeader(const WaveFormat& format, quint32 dataBytes)
@@ -220,16 +234,26 @@ std::optional<quint32> fixedMetaLength(uchar type)
     }
 }
 
+// What decides whether and when a note sounds, gathered from every track.
+struct MidiEvent {
+    enum Kind : quint8 { NoteOn, Volume, Expression, ResetControllers, SystemExclusive };
+    quint64 tick;
+    Kind kind;
+    quint8 channel;
+    quint8 value;
+};
+
 struct TrackTimes {
-    std::optional<quint64> firstNote;  // tick of the first sounding note-on of any track
+    std::vector<MidiEvent> events;  // in the order of the tracks, each in its own order
     std::vector<std::pair<quint64, quint32>> tempos;  // tick, microseconds a quarter note
 };
 
 // Reads one track's events to its end-of-track event or its last byte; false
 // with `problem` at the first event the synthesiser would refuse or that
-// does not fit in the track.
-bool readTrack(QByteArrayView track, TrackTimes& times, qint64& events, QString& problem)
+// does not fit in the track. `ended` tells whether the end-of-track event came.
+bool readTrack(QByteArrayView track, TrackTimes& times, qint64& events, bool& ended, QString& problem)
 {
+    ended = false;
     qsizetype at = 0;
     quint64 tick = 0;
     uchar running = 0;  // a meta or system event ends running status
@@ -273,13 +297,17 @@ bool readTrack(QByteArrayView track, TrackTimes& times, qint64& events, QString&
                 times.tempos.emplace_back(tick, tempo);
             }
             at += qsizetype(*length);
-            if (type == 0x2F)
+            if (type == 0x2F) {
+                ended = true;
                 return true;  // the synthesiser reads nothing after it
+            }
         } else if (status == 0xF0) {
             running = 0;
             const std::optional<quint32> length = readVariableLength(track, at);
             if (!length || *length > quint64(track.size() - at))
                 return fail("system exclusive event cut short");
+            // It may reset the synthesiser, channel volumes included.
+            times.events.push_back({tick, MidiEvent::SystemExclusive, 0, 0});
             at += qsizetype(*length);
         } else if (status > 0xF0) {
             return fail("system event the synthesiser does not read");
@@ -293,8 +321,17 @@ bool readTrack(QByteArrayView track, TrackTimes& times, qint64& events, QString&
                 if (uchar(track[at + i]) & 0x80)
                     return fail("data byte out of range");
             }
-            if (kind == 0x90 && track[at + 1] != 0 && (!times.firstNote || tick < *times.firstNote))
-                times.firstNote = tick;
+            const quint8 channel = status & 0x0F;
+            const uchar first = uchar(track[at]);
+            const uchar second = dataBytes == 2 ? uchar(track[at + 1]) : 0;
+            if (kind == 0x90 && second != 0)
+                times.events.push_back({tick, MidiEvent::NoteOn, channel, second});
+            else if (kind == 0xB0 && first == 7)
+                times.events.push_back({tick, MidiEvent::Volume, channel, second});
+            else if (kind == 0xB0 && first == 11)
+                times.events.push_back({tick, MidiEvent::Expression, channel, second});
+            else if (kind == 0xB0 && first == 121)
+                times.events.push_back({tick, MidiEvent::ResetControllers, channel, 0});
             at += dataBytes;
         }
     }
@@ -319,16 +356,93 @@ double secondsAt(quint64 tick, std::vector<std::pair<quint64, quint32>> tempos, 
     return seconds + double(tick - from) * tempo / 1e6 / ticksPerQuarter;
 }
 
+// The ticks of the first and last notes that sound, the tracks played
+// together: a note at velocity 0 is none, and one on a channel whose volume
+// or expression is 0 is not heard. A system exclusive event may reset the
+// synthesiser, so after one every channel counts as heard again.
+std::optional<std::pair<quint64, quint64>> soundingNotes(std::vector<MidiEvent> events)
+{
+    std::stable_sort(events.begin(), events.end(), [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    std::array<quint8, 16> volume;
+    std::array<quint8, 16> expression;
+    volume.fill(100);
+    expression.fill(127);
+    std::optional<std::pair<quint64, quint64>> notes;
+    for (const MidiEvent& event : events) {
+        switch (event.kind) {
+        case MidiEvent::NoteOn:
+            if (volume[event.channel] != 0 && expression[event.channel] != 0) {
+                if (!notes)
+                    notes = std::pair(event.tick, event.tick);
+                notes->second = event.tick;
+            }
+            break;
+        case MidiEvent::Volume:
+            volume[event.channel] = event.value;
+            break;
+        case MidiEvent::Expression:
+            expression[event.channel] = event.value;
+            break;
+        case MidiEvent::ResetControllers:
+            expression[event.channel] = 127;
+            break;
+        case MidiEvent::SystemExclusive:
+            volume.fill(100);
+            expression.fill(127);
+            break;
+        }
+    }
+    return notes;
+}
+
+// A chunk id is four printable characters.
+bool looksLikeChunkId(QByteArrayView bytes, qsizetype at)
+{
+    return bytes.size() - at >= 4
+        && std::all_of(bytes.begin() + at, bytes.begin() + at + 4, [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// Ids of chunks that sound files commonly hold.
+bool knownChunkId(QByteArrayView bytes, qsizetype at)
+{
+    static constexpr QByteArrayView Known[] = {"fmt ", "data", "LIST", "fact", "cue ", "smpl", "inst", "bext", "JUNK",
+                                               "junk", "PAD ", "PEAK", "id3 ", "ID3 ", "iXML", "DISP", "acid", "cart"};
+    if (bytes.size() - at < 4)
+        return false;
+    const QByteArrayView id = bytes.sliced(at, 4);
+    return std::find(std::begin(Known), std::end(Known), id) != std::end(Known);
+}
+
+// Where the chunk after one of odd length starts: after its pad byte, or,
+// as some tools write them, straight after the body. Taken by the ids found
+// at both places; the pad byte when in doubt.
+qsizetype nextChunkAfterOddBody(QByteArrayView bytes, qsizetype bodyEnd)
+{
+    const qsizetype padded = bodyEnd + 1;
+    if (knownChunkId(bytes, padded))
+        return padded;
+    if (knownChunkId(bytes, bodyEnd))
+        return bodyEnd;
+    if (!looksLikeChunkId(bytes, padded) && looksLikeChunkId(bytes, bodyEnd))
+        return bodyEnd;
+    return padded;
+}
+
 // The chunks of a RIFF file's body from `at`, each padded to an even length,
 // up to the last one that starts within the file; the last one may declare
-// more than the file holds.
+// more than the file holds. Some writers leave out the pad byte after a
+// body of odd length.
 std::vector<Chunk> riffChunks(QByteArrayView bytes, qsizetype at)
 {
     std::vector<Chunk> chunks;
     while (bytes.size() - at >= 8) {
         const Chunk chunk{bytes.sliced(at, 4), le32(bytes, at + 4), at + 8};
         chunks.push_back(chunk);
-        at = chunk.body + qsizetype(chunk.declared) + (chunk.declared & 1);
+        if (chunk.declared > quint64(bytes.size() - chunk.body))
+            break;
+        at = chunk.body + qsizetype(chunk.declared);
+        if (chunk.declared & 1)
+            at = nextChunkAfterOddBody(bytes, at);
     }
     return chunks;
 }
@@ -361,14 +475,14 @@ MixerSound PrepareWaveFile(QByteArray& bytes)
     const qsizetype dataBytes = held - held % format->frameBytes();
     if (dataBytes == 0)
         return refused(QStringLiteral("no whole frame of sound"));
-    const qint64 audible = firstAudibleFrame(QByteArrayView(bytes).sliced(data->body, dataBytes), *format,
-                                             qint64(MaxLeadInSeconds * format->rate) + 1);
-    if (audible < 0)
-        return refused(QStringLiteral("nothing to hear in the first %1 s").arg(MaxLeadInSeconds));
+    const auto audible = audibleFrames(QByteArrayView(bytes).sliced(data->body, dataBytes), *format);
+    if (!audible)
+        return refused(QStringLiteral("nothing to hear"));
 
     MixerSound sound;
     sound.playable = true;
-    sound.firstSoundSeconds = double(audible) / format->rate;
+    sound.firstSoundSeconds = double(audible->first) / format->rate;
+    sound.lastSoundSeconds = double(audible->second) / format->rate;
     const QByteArray header = plainWaveHeader(*format, quint32(dataBytes));
     if (data->body >= header.size()) {
         sound.offset = data->body - header.size();
@@ -414,30 +528,39 @@ MixerSound CheckMidiFile(QByteArrayView bytes)
         if (file.size() - at < 8)
             return refused(QStringLiteral("cut short after %1 of %2 tracks").arg(found).arg(tracks));
         const Chunk chunk{file.sliced(at, 4), be32(file, at + 4), at + 8};
-        if (chunk.declared > quint64(file.size() - chunk.body))
+        // The synthesiser reads the last track to its end-of-track event,
+        // whatever length it declares below 2 GB (it keeps the length in an
+        // int, and reads nothing of a negative one); without one it is cut.
+        const bool lastTrack = chunk.id == "MTrk" && found + 1 == tracks && chunk.declared <= 0x7FFFFFFF;
+        const bool runsPast = chunk.declared > quint64(file.size() - chunk.body);
+        if (runsPast && !lastTrack)
             return refused(QStringLiteral("a chunk of %1 bytes runs past the end").arg(chunk.declared));
+        const qsizetype body = runsPast ? file.size() - chunk.body : qsizetype(chunk.declared);
         // The synthesiser passes over other chunks, but takes a name that is
         // not text for a broken file.
         if (std::any_of(chunk.id.begin(), chunk.id.end(), [](char c) { return uchar(c) & 0x80; }))
             return refused(QStringLiteral("a chunk without a name"));
         if (chunk.id == "MTrk") {
             QString problem;
-            if (!readTrack(file.sliced(chunk.body, chunk.declared), times, events, problem))
+            bool ended = false;
+            const bool read = readTrack(file.sliced(chunk.body, body), times, events, ended, problem);
+            if (runsPast && !(read && ended))
+                return refused(QStringLiteral("a chunk of %1 bytes runs past the end").arg(chunk.declared));
+            if (!read)
                 return refused(problem);
             ++found;
         }
-        at = chunk.body + qsizetype(chunk.declared);
+        at = chunk.body + body;
     }
-    if (!times.firstNote)
-        return refused(QStringLiteral("no note"));
-    const double firstSound = secondsAt(*times.firstNote, times.tempos, division);
-    if (firstSound > MaxLeadInSeconds)
-        return refused(QStringLiteral("the first note comes after %1 s").arg(firstSound));
+    const auto notes = soundingNotes(std::move(times.events));
+    if (!notes)
+        return refused(QStringLiteral("no note that sounds"));
 
     MixerSound sound;
     sound.playable = true;
     sound.offset = start;
     sound.length = end - start;
-    sound.firstSoundSeconds = firstSound;
+    sound.firstSoundSeconds = secondsAt(notes->first, times.tempos, division);
+    sound.lastSoundSeconds = secondsAt(notes->second, times.tempos, division);
     return sound;
 }

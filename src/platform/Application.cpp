@@ -65,7 +65,12 @@ void Application::endBeforeRunning(const QString& why)
 {
     m_endBeforeRunning = true;
     if (!why.isEmpty())
-        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        tellOnStandardError(why);
+}
+
+void Application::tellOnStandardError(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
 void Application::setTitle(const QString& title)

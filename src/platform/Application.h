@@ -40,6 +40,8 @@ public:
     // Asks run() to end at once, before any window is shown or any event
     // handled; `why`, if any, is said on standard error.
     void endBeforeRunning(const QString& why = {});
+    // Says `line` on standard error: why the command line did less than it seems to ask.
+    void tellOnStandardError(const QString& line);
 
     // From here on SIGTERM, SIGINT and SIGHUP end the program as closing its
     // main window does (open boxes are closed first), so that the sound

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -12,7 +13,8 @@ class DesktopNotifier : public QObject {
     Q_OBJECT
 public:
     // Connects to the session bus, while the program starts: connecting later,
-    // at the alarm, would wait for a bus that may have stopped answering.
+    // at the alarm, would wait for a bus that may have stopped answering. A
+    // bus given up at start for not answering is taken up once it does.
     DesktopNotifier();
 
     // Replaces the notification shown before, if any. The body is text, shown
@@ -32,8 +34,10 @@ private Q_SLOTS:
     void notificationClosed(uint id, uint reason);
 
 private:
+    void useBus(const QDBusConnection& bus);
     void notify(const QString& summary, const QString& body);
 
+    QDBusConnection m_bus{QString()};  // none until connected
     bool m_busAvailable = false;
     uint m_id = 0;            // of the notification on show, 0 for none
     quint64 m_shows = 0;      // show() calls so far: an answer to an earlier one is stale

@@ -42,12 +42,13 @@ std::atomic<quint64> playingNow{0};
 quint64 lastPlayback = 0;              // GUI thread
 MediaPlayer* playingPlayer = nullptr;  // GUI thread: the player of the last playback started
 
-// A file that starts but is never heard did not play. The mixer hands each
+// A file that plays but is never heard did not play. The mixer hands each
 // buffer it has mixed to watchMix, on its own thread, while the output is
 // open; a playback is heard once a sample there is loud enough, and has
-// failed when none has been by the time its first sound was due, with this
+// failed when none has been by the time its last sound was due, with this
 // grace for the synthesiser's attack and the output's buffers, or when it
-// ends first. The output is 16-bit (Mix_OpenAudio lets only the rate and
+// ends first. A late or quiet start, or a first note that makes no sound,
+// is no failure while a sound of the file is still to come. The output is 16-bit (Mix_OpenAudio lets only the rate and
 // the channels change).
 constexpr double SilenceGraceSeconds = 1.5;
 // Resampling may round a quiet peak of the file down a little.
@@ -65,7 +66,7 @@ std::atomic<int> outputChannels{2};
 struct MediaPlayer::Music {
     Mix_Music* music = nullptr;
     std::shared_ptr<const QByteArray> bytes;  // the mixer reads from these while it plays
-    double firstSoundSeconds = 0;
+    double lastSoundSeconds = 0;
 };
 
 void MediaPlayer::musicFinished()
@@ -105,7 +106,7 @@ bool MediaPlayer::startMusic(const Music& music, quint64 playback)
     int channels = 0;
     const bool known = sound.QuerySpec(&rate, &format, &channels) != 0 && format == AUDIO_S16SYS && channels > 0;
     outputChannels = qMax(channels, 1);
-    framesUntilDeadline = qint64((music.firstSoundSeconds + SilenceGraceSeconds) * rate);
+    framesUntilDeadline = qint64((music.lastSoundSeconds + SilenceGraceSeconds) * rate);
     endedPlayback = 0;
     heardPlayback = known ? 0 : playback;  // an output of another kind is not looked at
     watchedPlayback = known ? playback : 0;
@@ -209,7 +210,7 @@ void MediaPlayer::loadWhenReady()
         SDL_RWops* source = sound.RWFromConstMem(bytes->constData() + part.offset, int(part.length));
         music->music = source ? sound.LoadMUSType_RW(source, midi ? MUS_MID : MUS_WAV, 1) : nullptr;
         music->bytes = bytes;
-        music->firstSoundSeconds = part.firstSoundSeconds;
+        music->lastSoundSeconds = part.lastSoundSeconds;
         const bool playing = music->music && play && startMusic(*music, playback);
         AnswerOnGuiThread([player, opening, loaded = music->music != nullptr, refused = play && !playing] {
             if (player)

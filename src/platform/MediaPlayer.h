@@ -49,7 +49,7 @@ Q_SIGNALS:
     void Notify();
     // The file could not be played after all (not a regular file of a sane
     // size, not of its kind or damaged, not read in time, refused by the
-    // mixer, not heard by the time its first sound was due or before it
+    // mixer, not heard by the time its last sound was due or before it
     // ended), or the output did not open. Nothing is open any more. Never
     // from inside Open or Play: always from the event loop.
     void Failed();

@@ -6,12 +6,21 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
 
 // Larger than any picture that fits the photograph's frame many times over.
 constexpr qint64 PictureSizeLimit = 64 * 1024 * 1024;
+
+// The readers built into Qt or shipped with it, as QImageReader names them.
+bool bundledFormat(const QByteArray& format)
+{
+    static const QByteArray Formats[] = {"bmp", "png", "jpeg", "gif", "ico", "cur", "pbm", "pgm", "ppm", "xbm", "xpm"};
+    return std::find(std::begin(Formats), std::end(Formats), format) != std::end(Formats);
+}
 
 }  // namespace
 
@@ -29,8 +38,13 @@ PictureFile ReadPictureFile(const QString& fileName, QSize shown)
     }
     if (file.size() == 0)
         return {};
-    QImageReader reader(&file, "bmp");
-    reader.setAutoDetectImageFormat(false);
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return {{}, reader.errorString()};
+    if (!bundledFormat(format))
+        return {{}, QStringLiteral("pictures of the format %1 are not read").arg(QString::fromLatin1(format))};
     const QImage picture = reader.read();
     if (picture.isNull())
         return {{}, reader.errorString()};

@@ -1,8 +1,12 @@
 #include "SessionBusProbe.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
+#include <QPointer>
 #include <QtGlobal>
+
+#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +20,8 @@
 namespace {
 
 enum class Answer { Answered, Silent, Unreachable };
+
+QByteArray givenUpAddress;  // set once, before any thread that reads it
 
 // A value of a D-Bus address, with its %xx escapes undone.
 QByteArray unescaped(const QByteArray& value)
@@ -95,8 +101,34 @@ void GiveUpSilentSessionBus(std::chrono::milliseconds deadline)
         return;
     std::fprintf(stderr,
                  "tapbell: the session bus did not answer within %lld ms; going on without it "
-                 "(no desktop notification, no screen reader)\n",
+                 "(no screen reader this run; the desktop notification once the bus answers)\n",
                  static_cast<long long>(deadline.count()));
+    givenUpAddress = addresses;
     // An address that fails at once, which no part of the program then waits on.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+QByteArray GivenUpSessionBusAddress()
+{
+    return givenUpAddress;
+}
+
+void WhenGivenUpSessionBusAnswers(QObject* context, std::function<void()> answered)
+{
+    if (givenUpAddress.isEmpty())
+        return;
+    const QPointer<QObject> receiver(context);
+    std::thread([addresses = givenUpAddress, receiver, answered = std::move(answered)] {
+        // Each try waits up to a second for the answer; a bus that has gone
+        // is tried again too, as its daemon may be restarted.
+        while (probeSessionBus(addresses, std::chrono::seconds(1)) != Answer::Answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The application object outlives every window; the context may not.
+        if (QCoreApplication* const application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, [receiver, answered] {
+                if (receiver)
+                    answered();
+            });
+        }
+    }).detach();
 }

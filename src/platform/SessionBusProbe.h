@@ -1,13 +1,27 @@
 #pragma once
 
+#include <QByteArray>
+#include <QObject>
+
 #include <chrono>
+#include <functional>
 
 // A session bus that takes a connection but does not answer (its daemon
 // stopped or hung) would hold the program's start for good: Qt's
 // accessibility bridge connects to it as the first window is made, and waits
 // for its answer. Asked before the application object is made, this tries
 // the bus's handshake with a deadline; a bus that does not answer by then is
-// given up for this run (the program then connects to none), and that is
-// said once on standard error. A bus that is missing or refuses at once is
-// left alone: connecting to it fails at once too.
+// given up as the program's default bus for this run (the accessibility
+// bridge then connects to none), and that is said once on standard error.
+// A bus that is missing or refuses at once is left alone: connecting to it
+// fails at once too.
 void GiveUpSilentSessionBus(std::chrono::milliseconds deadline);
+
+// The address of the session bus given up at start, or empty.
+QByteArray GivenUpSessionBusAddress();
+
+// Calls `answered` on the GUI thread, while `context` lives, once the bus
+// given up at start answers: a bus that was only slow (a proxy, a loaded
+// machine) is taken up late by what can connect late. Asked on a thread of
+// its own, so nothing waits for it; never called when no bus was given up.
+void WhenGivenUpSessionBusAnswers(QObject* context, std::function<void()> answered);

@@ -227,6 +227,8 @@ void TMainForm::FormCreate()
     } else {
         // The first run: greet, show the initial values and open the settings
         // strip. The settings file appears only when the user saves.
+        if (const QString note = FirstRunCommandLineNote(m_application.ProgramArguments); !note.isEmpty())
+            m_application.tellOnStandardError(note);
         m_application.showMessage(FirstRunMessage);
         checkIntervalButton(state().IntervalMode);
         ui.SetUpSpeedButton->click();
@@ -243,6 +245,8 @@ void TMainForm::ApplyCommandLine()
         m_application.endBeforeRunning(plan.whyNot);
         return;
     }
+    if (!plan.note.isEmpty())
+        m_application.tellOnStandardError(plan.note);
     if (!plan.message.isEmpty())
         m_application.showMessage(plan.message);
     if (plan.hour >= 0)

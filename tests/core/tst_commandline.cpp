@@ -105,6 +105,45 @@ private Q_SLOTS:
     // A slow start (a big settings file) must not make a clock time count
     // as passed: the check is against the moment the program was started.
     // A time from now is still added to the time it is applied at.
+    // A time that chooses less than it names says so on standard error;
+    // one told in a box already does not.
+    void noteOnWhatIsLeftUnchosen_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("minute");  // named in the note; empty: no note
+        QTest::newRow("0733c") << "0733c" << "33";
+        QTest::newRow("0733 no letter") << "0733" << "33";
+        QTest::newRow("0730c") << "0730c" << "";
+        QTest::newRow("0014A rounds") << "0014A" << "";
+        QTest::newRow("2599c is told in a box") << "2599c" << "";
+        QTest::newRow("073: no minute") << "073" << "";
+        QTest::newRow("07ab: no number") << "07ab" << "";
+    }
+
+    void noteOnWhatIsLeftUnchosen()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, minute);
+        const CommandLinePlan plan = PlanCommandLine({argument}, QTime(7, 0), QTime(7, 0));
+        if (minute.isEmpty()) {
+            QCOMPARE(plan.note, QString());
+            return;
+        }
+        QCOMPARE(plan.minute, -1);
+        QVERIFY2(plan.note.startsWith(QLatin1String("tapbell: ")) && plan.note.contains(minute)
+                     && plan.note.contains(QLatin1String("steps of five")) && !plan.note.contains(u'\n'),
+                 qPrintable(plan.note));
+    }
+
+    void firstRunNote()
+    {
+        QCOMPARE(FirstRunCommandLineNote({}), QString());
+        const QString note = FirstRunCommandLineNote({"0730c", "電話", "会議室へ"});
+        QVERIFY2(note.startsWith(QLatin1String("tapbell: ")) && note.contains(QLatin1String("no settings"))
+                     && !note.contains(u'\n'),
+                 qPrintable(note));
+    }
+
     void pastCheckUsesTheStartTime_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -313,6 +313,32 @@ private Q_SLOTS:
         }
     }
 
+    // A first run rings: saved as it starts, the file asks for beeps. A file
+    // that asks for silence keeps it, and starting does not write it.
+    void firstRunRingsAndASilentFileStaysSilent_data()
+    {
+        QTest::addColumn<QByteArray>("file");  // null: none
+        QTest::addColumn<int>("soundMode");
+        QTest::newRow("no file") << QByteArray() << 1;
+        QTest::newRow("ALARM=0") << QByteArray("[TAPBELL]\nALARM=0\nBEEPS=5\n") << 0;
+        QTest::newRow("a file without ALARM") << QByteArray("[TAPBELL]\nBEEPS=5\n") << 0;
+    }
+
+    void firstRunRingsAndASilentFileStaysSilent()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, soundMode);
+        if (!file.isNull())
+            writeFile(file);
+        AlarmState state = m_state;
+        const StartupSettings startup = LoadStartupSettings(state);
+        QCOMPARE(startup.found, !file.isNull());
+        QCOMPARE(state.SoundMode, soundMode);
+        QCOMPARE(fileBytes(), file.isNull() ? QByteArray("<missing>") : file);
+        QVERIFY(SaveSettings(state, 0));
+        QVERIFY2(fileBytes().contains("\nALARM=" + QByteArray::number(soundMode) + "\n"), fileBytes().constData());
+    }
+
     void matchFile()
     {
         QVERIFY2(!SettingsMatchFile(m_state, 0), "without a file BEEPS reads 5, not 10");

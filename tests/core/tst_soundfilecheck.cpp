@@ -50,6 +50,19 @@ class TestSoundFileCheck : public QObject {
         return "RIFF" + QByteArray(4, '\0') + "WAVE" + chunk("fmt ", fmt) + chunk("data", fixtures::toneSamples(0.1));
     }
 
+    // 16-bit mono at 22050 Hz rising evenly in dB for 10 s: it reaches hearing
+    // (64) at 4.5 s, and 12000 (-8.7 dBFS) at the end.
+    static QByteArray fadeIn()
+    {
+        QByteArray samples;
+        const double perSecond = std::log10(12000.0 / 64) / 5.5;
+        for (int i = 0; i < 10 * 22050; ++i) {
+            const double level = 64 * std::pow(10.0, (double(i) / 22050 - 4.5) * perSecond);
+            append<qint16>(samples, qint16(level) * (i % 2 ? 1 : -1));
+        }
+        return samples;
+    }
+
     // Samples of silence, then a tone, in 16-bit mono at 22050 Hz.
     static QByteArray toneAfter(double silentSeconds)
     {
@@ -142,9 +155,15 @@ private Q_SLOTS:
         plays("data longer than the file", fixtures::waveFile({}, tone, {}, 0xFFFFFFF0), mono16, tone);
         refused("text", "just some words\n", "not a RIFF WAVE file");
         refused("no data chunk", whole.first(36), "no data chunk");
-        refused("only silence", fixtures::waveFile({}, QByteArray(44100, '\0')), "nothing to hear in the first 5 s");
-        refused("silent for 6 s", fixtures::waveFile({}, toneAfter(6)), "nothing to hear in the first 5 s");
+        refused("only silence", fixtures::waveFile({}, QByteArray(44100, '\0')), "nothing to hear");
+        QByteArray hiss;  // 63 is just below hearing
+        for (int i = 0; i < 22050; ++i)
+            append<qint16>(hiss, qint16(i % 2 ? 63 : -63));
+        refused("below hearing throughout", fixtures::waveFile({}, hiss), "nothing to hear");
         plays("silent for 1 s", fixtures::waveFile({}, toneAfter(1)), mono16, toneAfter(1), 1.0);
+        plays("silent for 6 s", fixtures::waveFile({}, toneAfter(6)), mono16, toneAfter(6), 6.0);
+        const QByteArray fade = fadeIn();
+        plays("a 10 s fade-in", fixtures::waveFile({}, fade), mono16, fade, 4.5);
 
         // Chunks the library reads by itself and gets wrong: a sampler chunk
         // that declares more loops than it holds, a short LIST chunk, an odd
@@ -153,6 +172,17 @@ private Q_SLOTS:
         qToLittleEndian<quint32>(0xFFFFFFFF, sampler.data() + 28);
         const QByteArray chunks = chunk("smpl", sampler) + chunk("LIST", "IN") + chunk("junk", "odd");
         plays("other chunks before the data", fixtures::waveFile({}, tone, chunks), mono16, tone);
+        // Some tools leave out the pad byte after a body of odd length.
+        const QByteArray unpadded = QByteArray("LIST") + bytesOf({3, 0, 0, 0}) + "odd";
+        plays("an odd chunk without its pad byte", fixtures::waveFile({}, tone, unpadded), mono16, tone);
+        plays("two of them", fixtures::waveFile({}, tone, unpadded + "JUNK" + bytesOf({1, 0, 0, 0}) + "x"), mono16,
+              tone);
+        plays("an unknown odd chunk without its pad byte",
+              fixtures::waveFile({}, tone, QByteArray("abcd") + bytesOf({1, 0, 0, 0}) + "\x01"), mono16, tone);
+        plays("bext and JUNK before the data, LIST after it",
+              fixtures::waveFile({}, tone, chunk("bext", QByteArray(602, 'b')) + chunk("JUNK", QByteArray(28, '\0')))
+                  + chunk("LIST", QByteArray("INFOISFT") + bytesOf({5, 0, 0, 0}) + "sox\0\0"),
+              mono16, tone);
         QByteArray dataFirst = "RIFF" + QByteArray(4, '\0') + "WAVE" + chunk("data", tone);
         dataFirst += whole.sliced(12, 24);  // the format chunk
         plays("data before the format", dataFirst, mono16, tone);
@@ -189,16 +219,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("problem");  // empty: playable
         QTest::addColumn<double>("firstSound");
+        QTest::addColumn<double>("lastSound");
         QTest::addColumn<int>("offset");
 
         const QByteArray chord = fixtures::chordTrack();
         const QByteArray end = bytesOf({0x00, 0xFF, 0x2F, 0x00});
         const QByteArray whole = fixtures::midiChord();
         const auto refused = [](const char* name, const QByteArray& file, const QString& problem) {
-            QTest::newRow(name) << file << problem << 0.0 << 0;
+            QTest::newRow(name) << file << problem << 0.0 << 0.0 << 0;
         };
-        const auto plays = [](const char* name, const QByteArray& file, double firstSound = 0, int offset = 0) {
-            QTest::newRow(name) << file << QString() << firstSound << offset;
+        // The chord's three notes start together.
+        const auto plays = [](const char* name, const QByteArray& file, double firstSound = 0, double lastSound = 0,
+                              int offset = 0) {
+            QTest::newRow(name) << file << QString() << firstSound << lastSound << offset;
         };
 
         plays("a chord", whole);
@@ -242,26 +275,49 @@ private Q_SLOTS:
                 "tempo 0 at byte 4 of a track");
         refused("a system exclusive event cut short", fixtures::midiFile({bytesOf({0x00, 0xF0, 0x7F, 0x01})}),
                 "system exclusive event cut short at byte 3 of a track");
-        refused("no notes", fixtures::midiFile({bytesOf({0x00, 0xC0, 0x00}) + end}), "no note");
+        refused("no notes", fixtures::midiFile({bytesOf({0x00, 0xC0, 0x00}) + end}), "no note that sounds");
         refused("only silent notes", fixtures::midiFile({bytesOf({0x00, 0x90, 60, 0, 0x60, 0x80, 60, 0}) + end}),
-                "no note");
-        refused("notes after the end of the track", fixtures::midiFile({end + chord}), "no note");
+                "no note that sounds");
+        refused("notes after the end of the track", fixtures::midiFile({end + chord}), "no note that sounds");
+        refused("at volume 0", fixtures::midiFile({bytesOf({0x00, 0xB0, 7, 0}) + chord}), "no note that sounds");
+        refused("at expression 0", fixtures::midiFile({bytesOf({0x00, 0xB0, 11, 0}) + chord}), "no note that sounds");
+        // Tracks play together: the volume set in one holds for the notes of another.
+        refused("muted by another track", fixtures::midiFile({bytesOf({0x00, 0xB0, 7, 0}) + end, chord}),
+                "no note that sounds");
+        plays("muted, then reset by a system exclusive event",
+              fixtures::midiFile({bytesOf({0x00, 0xB0, 7, 0, 0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}) + chord}));
+        plays("muted in expression, then reset",
+              fixtures::midiFile({bytesOf({0x00, 0xB0, 11, 0, 0x00, 0xB0, 121, 0}) + chord}));
+        // A muted guide track on channel 2 from the start; the tune on channel 1 at 2 s.
+        plays("a muted guide track",
+              fixtures::midiFile({bytesOf({0x00, 0xB1, 7, 0, 0x00, 0x91, 72, 100, 0x83, 0x60, 0x81, 72, 0}) + end,
+                                  bytesOf({0x8F, 0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0}) + end}),
+              2.0, 2.0);
 
-        // Four beats at 120 bpm, then twelve; then a beat at 120 bpm and one at 60.
-        plays("a note after 2 s", fixtures::midiFile({bytesOf({0x8F, 0x00, 0x90, 60, 100}) + end}), 2.0);
-        refused("a note after 6 s", fixtures::midiFile({bytesOf({0xAD, 0x00, 0x90, 60, 100}) + end}),
-                "the first note comes after 6 s");
+        // Four beats at 120 bpm, then twelve, then sixteen; then a beat at 120 bpm and one at 60.
+        plays("a note after 2 s", fixtures::midiFile({bytesOf({0x8F, 0x00, 0x90, 60, 100}) + end}), 2.0, 2.0);
+        plays("a note after 6 s", fixtures::midiFile({bytesOf({0xAD, 0x00, 0x90, 60, 100}) + end}), 6.0, 6.0);
+        plays("notes at 2 s and 8 s",
+              fixtures::midiFile({bytesOf({0x8F, 0x00, 0x90, 60, 100, 0xAD, 0x00, 0x90, 62, 100}) + end}), 2.0, 8.0);
+        plays("format 2", fixtures::midiFile({chord, chord}, 2), 0.0);
+        // The synthesiser reads the last track to its end-of-track event.
+        QByteArray overlong = fixtures::midiFile({chord});
+        qToBigEndian<quint32>(quint32(chord.size() + 10), overlong.data() + 18);
+        plays("the last track declares 10 bytes more than the file holds", overlong);
+        QByteArray overlongFirst = fixtures::midiFile({chord, chord});
+        qToBigEndian<quint32>(quint32(chord.size() + 10), overlongFirst.data() + 18);
+        refused("the first of two tracks runs into the second", overlongFirst, AnyProblem);
         plays("a slower tempo from the second beat",
               fixtures::midiFile({bytesOf({0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}) + end,
                                   bytesOf({0x87, 0x40, 0x90, 60, 100}) + end}),
-              0.5 + 1.0);
+              0.5 + 1.0, 0.5 + 1.0);
         plays("running status", fixtures::midiFile({bytesOf({0x00, 0x90, 60, 100, 0x00, 64, 100, 0x60, 60, 0}) + end}));
         plays("another chunk between the header and the track",
               fixtures::midiFile({chord}).insert(14, QByteArray("XFIH") + QByteArray(3, '\0') + '\x02' + "ab"));
 
         QByteArray rmid = "RIFF" + QByteArray(4, '\0') + "RMID" + "data";
         append<quint32>(rmid, quint32(whole.size()));
-        plays("in a RIFF file", rmid + whole, 0.0, 20);
+        plays("in a RIFF file", rmid + whole, 0.0, 0.0, 20);
         refused("in a RIFF file cut short", rmid + whole.first(30), "no whole MIDI data in the RIFF file");
 
         QByteArray crowd;
@@ -275,6 +331,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QString, problem);
         QFETCH(double, firstSound);
+        QFETCH(double, lastSound);
         QFETCH(int, offset);
         const MixerSound sound = CheckMidiFile(file);
         if (problem == AnyProblem)
@@ -287,6 +344,7 @@ private Q_SLOTS:
         QCOMPARE(sound.offset, qsizetype(offset));
         QCOMPARE(sound.length, file.size() - offset);
         QVERIFY2(qAbs(sound.firstSoundSeconds - firstSound) < 0.001, qPrintable(QString::number(sound.firstSoundSeconds)));
+        QVERIFY2(qAbs(sound.lastSoundSeconds - lastSound) < 0.001, qPrintable(QString::number(sound.lastSoundSeconds)));
     }
 };
 

@@ -112,9 +112,10 @@ def solid_bmp(width, height, bgr):
     return header + row * height
 
 
-def small_png():
-    """A 1 x 1 PNG picture, which Qt would read as well as a bitmap."""
+def green_png(width, height):
+    """A green PNG picture, which the alarm shows as it shows a bitmap."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(b"\x00\x00\xff\x00")) + chunk(b"IEND", b""))
+    rows = (b"\x00" + b"\x00\xff\x00" * width) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))

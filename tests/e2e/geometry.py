@@ -70,6 +70,7 @@ SET_UP = (534, 183)
 QUIT = (534, 208)   # 終了する
 TASKBAR_ONLY_BOX = (452, 248)
 SAVE = (439, 306)
+CLOSE_PANEL = (531, 306)
 MARK = (334, 114)  # the program mark, which opens the about box
 
 PLAN_PANELS = Rect(400, 114, 173, 21)

@@ -8,14 +8,11 @@ Run: /usr/bin/python3 tests/e2e/test_alarm_setting.py --binary build/tapbell --s
 import time
 
 import harness
-from geometry import (BANNER_LETTERS, CLEAR, PHONE, PLAN_PANELS, SAVE, SET_UP, START, TASKBAR_ONLY_BOX,
+from geometry import (BANNER_LETTERS, CLEAR, CLOSE_PANEL, PHONE, PLAN_PANELS, SAVE, SET_UP, START, TASKBAR_ONLY_BOX,
                       activity_button, hour_button, minute_button)
 from pictures import is_aqua
 
 CONFIGURED_INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
-
-# Centres of the controls, in client coordinates of the main window.
-CLOSE_PANEL = (531, 306)
 
 
 class AlarmSettingTest(harness.DesktopTestCase):
@@ -95,7 +92,7 @@ class AlarmSettingTest(harness.DesktopTestCase):
         self.shot("settings-open", d.frame_geometry(main))
         d.click(main, *SAVE)
         harness.wait_until(lambda: self.banner_shows(main), what="the banner after saving")
-        self.assertEqual(self.read_ini(run), "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n")
+        self.assertEqual(self.read_ini(run), "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n")
 
     def test_closing_the_changed_panel_asks_and_each_answer_does_its_part(self):
         d = self.desktop

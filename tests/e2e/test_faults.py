@@ -21,7 +21,7 @@ import tempfile
 import time
 
 import harness
-from fixtures import CHORD, CHORD_TRACK, many_scan_jpeg, midi_file, patched, small_png, solid_bmp, tone_wave
+from fixtures import CHORD, CHORD_TRACK, green_png, many_scan_jpeg, midi_file, patched, solid_bmp, tone_wave
 from geometry import HEADLINE, MORE_BUTTON, NOW_PANELS, OK_BUTTON, PHOTO, SAVE, SET_UP, START, TASKBAR_ONLY_BOX, centre
 from hostile import FifoReader, HUNG_FUSE, StallingReader, TMPFS_WRAPPER, fuse_allowed, in_namespace, mounting_allowed
 from pictures import is_dark
@@ -486,10 +486,9 @@ class DamagedFileTest(FaultTestCase):
         "SMPTE time division": (midi_file([CHORD_TRACK], fmt=0, division=0xE728), "beeps"),
         "65535 tracks declared": (midi_file([CHORD_TRACK], declared=65535), "beeps"),
     }
-    # Well formed, but the channel's volume is 0: found out only as it
-    # plays, a second and a half after its note was due.
+    # Well formed, but the channel's volume is 0: no note sounds, so the
+    # file is refused as it is read.
     SILENT_MIDI = midi_file([bytes([0x00, 0xB0, 7, 0]) + CHORD_TRACK], fmt=0)
-    SILENT_SOUND_WITHIN = 3.5
 
     def ring_with(self, name, ini, expected, files=None, sound_within=2.0):
         """Starts `tapbell 0730c 電話` four seconds before the minute with these
@@ -531,7 +530,7 @@ class DamagedFileTest(FaultTestCase):
 
     def test_damaged_midi_files(self):
         cases = {name: (data, expected, 2.0) for name, (data, expected) in self.MIDI_CASES.items()}
-        cases["silent as it plays"] = (self.SILENT_MIDI, "beeps", self.SILENT_SOUND_WITHIN)
+        cases["silent at volume 0"] = (self.SILENT_MIDI, "beeps", 2.0)
         for name, (data, expected, within) in cases.items():
             with self.subTest(name):
                 place = tempfile.mkdtemp(prefix="damaged-", dir=self.desktop.tmp)
@@ -843,15 +842,16 @@ class PictureTestCase(FaultTestCase):
 
 
 class PictureFileTest(PictureTestCase):
-    """Pictures that Qt's decoders take long over, or that are no bitmap, as
-    Tapbell.BMP: the alarm sounds at its minute, the window answers pings
-    within a second throughout, and what is not a bitmap is reported."""
+    """Pictures as Tapbell.BMP that Qt's decoders take long over, or of
+    another format than its name says: the alarm sounds at its minute, the
+    window answers pings within a second throughout, a picture not read by
+    the deadline is reported, and one of Qt's own formats shows."""
 
     def test_hostile_pictures(self):
         cases = {
-            # 0.3 MB that keeps a JPEG decoder busy for many seconds.
+            # 0.3 MB that keeps a JPEG decoder busy for many seconds: given up at the deadline.
             "progressive JPEG of 20000 scans": (many_scan_jpeg(2048, 20000), "reported"),
-            "a PNG picture": (small_png(), "reported"),
+            "a PNG picture": (green_png(140, 185), "shown"),
             # 63 MB, the largest that is read: it shows.
             "4580 x 4580 bitmap": (solid_bmp(4580, 4580, (0, 255, 0)), "shown"),
         }

@@ -80,10 +80,10 @@ class NotificationTest(NotificationDesktop):
         # The banner's message of the command line under the alarm.
         self.assertIn('string "電話 07:30\n会議室へ"', traffic)
         # Run from a folder of its own, the program has no icon in the desktop's
-        # theme: the notification carries its own picture as a file.
+        # theme: the notification carries its picture's pixels (test_notification_icon.py).
         icon = re.search(r'member=Notify\n\s*string "Tapbell"\n\s*uint32 \d+\n\s*string "([^"]*)"', traffic).group(1)
-        self.assertTrue(os.path.isabs(icon), f"the notification's icon is {icon!r}, not a file")
-        self.assertEqual(self.picture(icon), self.picture(os.path.join(harness.REPO_ROOT, "resources", "icon.bmp")))
+        self.assertEqual(icon, "", "the notification names an icon file")
+        self.assertIn('string "image-data"', traffic)
 
         # Clicked, the notification brings the window back.
         d.minimise(main)
@@ -96,13 +96,6 @@ class NotificationTest(NotificationDesktop):
         self.assertEqual(run.wait_exit(), 0)
         self.assertIn("member=CloseNotification", self.bus_traffic())
         harness.wait_until(lambda: self.dunstctl("count", "displayed") == "0", what="the notification to go")
-
-    @staticmethod
-    def picture(path):
-        ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True,
-                             timeout=harness.TOOL_TIMEOUT).stdout
-        image = harness.Image(ppm)
-        return image.width, image.height, list(image.pixels())
 
     def test_no_session_bus_means_no_notice_and_no_delay(self):
         d = self.desktop

@@ -26,6 +26,16 @@ class TestMediaPlayer : public QObject {
     QString capturePath() const { return path(QStringLiteral("capture.raw")); }
     std::vector<qint16> capture() const { return fixtures::readCapture(capturePath()); }
 
+    // Whether a sound captured at `seen` s is the one a file has at `due`. The
+    // capture starts as the output opens; the synthesiser starts a MIDI file
+    // only once its soundfont is loaded, up to a second and a half later on
+    // a loaded machine, but never early.
+    static bool soundsAbout(double seen, double due, const QString& name)
+    {
+        const double lag = name.endsWith(QLatin1String(".mid")) ? 1.5 : 0.4;
+        return seen > due - 0.3 && seen < due + lag;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -246,19 +256,27 @@ private Q_SLOTS:
             QFile::remove(file);
     }
 
-    // A file that starts but is never heard did not play: it fails once its
-    // first sound was due, or when it ends first. One heard only after a
+    // A file that plays but is never heard did not play: it fails once its
+    // last sound was due, or when it ends first. One heard only after a
     // silent start, or only for a moment, has played.
     void aFileNeverHeardFails_data()
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("heard");
+        const QByteArray end = fixtures::bytesOf({0x00, 0xFF, 0x2F, 0x00});
+        // Key 100 of the drum kit has no sound in the soundfont.
+        const QByteArray unmappedDrum = fixtures::bytesOf({0x00, 0x99, 100, 100, 0x83, 0x60, 0x89, 100, 0});
         QTest::newRow("MIDI at volume 0") << fixtures::midiFile({fixtures::bytesOf({0x00, 0xB0, 7, 0}) + fixtures::chordTrack()})
                                           << QStringLiteral("mute.mid") << false;
+        QTest::newRow("MIDI of a drum key without a sound") << fixtures::midiFile({unmappedDrum + end})
+                                                            << QStringLiteral("unmapped.mid") << false;
         QTest::newRow("MIDI whose note comes after 2 s")
             << fixtures::midiFile({fixtures::bytesOf({0x8F, 0x00, 0x90, 60, 110, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00})})
             << QStringLiteral("late.mid") << true;
+        QTest::newRow("MIDI whose first note makes no sound, the tune at 2 s")
+            << fixtures::midiFile({unmappedDrum + end, fixtures::bytesOf({0x8F, 0x00, 0x90, 60, 110, 0x83, 0x60, 0x80, 60, 0}) + end})
+            << QStringLiteral("silent-first.mid") << true;
         QTest::newRow("WAVE of a 20 ms click") << fixtures::waveTone(0.02) << QStringLiteral("click.wav") << true;
     }
 
@@ -281,7 +299,66 @@ private Q_SLOTS:
         const std::vector<qint16> samples = capture();
         QCOMPARE(fixtures::rms(samples) > 2 * fixtures::SilenceRms, heard);
         if (heard && name.endsWith(QLatin1String(".mid")))
-            QVERIFY2(qAbs(fixtures::burstStarts(samples).front() - 2.0) < 0.3, "the note sounds at 2 s");
+            QVERIFY2(soundsAbout(fixtures::burstStarts(samples).front(), 2.0, name), "the note sounds at 2 s");
+    }
+
+    // Files as tools write them, which the sound library plays: each plays
+    // to its end as itself, its sound where the file has it, however late
+    // or soft its start.
+    void chosenFilesPlayAsThemselves_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("soundAt");  // the first burst of sound, in s
+        const QByteArray end = fixtures::bytesOf({0x00, 0xFF, 0x2F, 0x00});
+        const QByteArray tone = fixtures::toneSamples(0.5);
+        QTest::newRow("WAVE silent for 6 s") << fixtures::waveFile({}, QByteArray(6 * 22050 * 2, '\0') + tone)
+                                             << QStringLiteral("lead-in.wav") << 6.0;
+        // A tone rising evenly in dB to -8.7 dBFS at 10 s: audible (-54 dBFS)
+        // from 4.5 s, above the capture's silence from 4.6 s.
+        QByteArray fade;
+        const double perSecond = std::log10(12000.0 / 64) / 5.5;
+        for (int i = 0; i < 10 * 22050; ++i) {
+            const double level = 64 * std::pow(10.0, (i / 22050.0 - 4.5) * perSecond);
+            fixtures::append<qint16>(fade, qint16(level * std::sin(2 * std::numbers::pi * 440 * i / 22050)));
+        }
+        QTest::newRow("WAVE with a 10 s fade-in") << fixtures::waveFile({}, fade) << QStringLiteral("fade.wav") << 4.6;
+        QTest::newRow("WAVE with an odd chunk and no pad byte")
+            << fixtures::waveFile({}, tone, QByteArray("LIST") + fixtures::bytesOf({3, 0, 0, 0}) + "odd")
+            << QStringLiteral("unpadded.wav") << 0.0;
+        // Sixteen beats at 120 bpm.
+        QTest::newRow("MIDI whose first note comes at 8 s")
+            << fixtures::midiFile({fixtures::bytesOf({0xBC, 0x00, 0x90, 60, 110, 0x83, 0x60, 0x80, 60, 0}) + end})
+            << QStringLiteral("late.mid") << 8.0;
+        QByteArray overlong = fixtures::midiChord(1);
+        qToBigEndian<quint32>(quint32(overlong.size() - 22 + 10), overlong.data() + 18);
+        QTest::newRow("MIDI whose last track declares 10 bytes more than the file")
+            << overlong << QStringLiteral("overlong.mid") << 0.0;
+        QTest::newRow("MIDI with a muted guide track")
+            << fixtures::midiFile({fixtures::bytesOf({0x00, 0xB1, 7, 0, 0x00, 0x91, 72, 100, 0x8F, 0x00, 0x81, 72, 0}) + end,
+                                   fixtures::bytesOf({0x8F, 0x00, 0x90, 60, 110, 0x83, 0x60, 0x80, 60, 0}) + end})
+            << QStringLiteral("guide.mid") << 2.0;
+    }
+
+    void chosenFilesPlayAsThemselves()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, name);
+        QFETCH(double, soundAt);
+        QVERIFY(fixtures::writeFile(path(name), contents));
+        MediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::Notify);
+        QSignalSpy failed(&player, &MediaPlayer::Failed);
+        player.FileName = path(name);
+        player.Open();
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || !failed.isEmpty(), int(soundAt * 1000) + 8000);
+        player.Close();
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(ended.count(), 1);
+        const std::vector<double> bursts = fixtures::burstStarts(capture());
+        QVERIFY2(!bursts.empty() && soundsAbout(bursts.front(), soundAt, name),
+                 qPrintable(QStringLiteral("first sound at %1 s").arg(bursts.empty() ? -1 : bursts.front())));
     }
 
     // Without a sound card the output cannot open: the player says so, the

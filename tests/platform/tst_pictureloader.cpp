@@ -65,6 +65,43 @@ QByteArray runLengthBitmap(quint32 width, quint32 height)
     return bytes;
 }
 
+quint32 crc32(QByteArrayView bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG of the given size in 8-bit RGBA whose data holds one row: some
+// hundred bytes that would decode to width x height x 4 bytes.
+QByteArray hugePng(quint32 width, quint32 height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&png](const char* type, const QByteArray& body) {
+        const auto put = [&png](quint32 value) {
+            for (int i = 3; i >= 0; --i)
+                png.append(char((value >> (8 * i)) & 0xFF));
+        };
+        put(quint32(body.size()));
+        const QByteArray typed = QByteArray(type) + body;
+        png += typed;
+        put(crc32(typed));
+    };
+    QByteArray header;
+    for (const quint32 value : {width, height})
+        for (int i = 3; i >= 0; --i)
+            header.append(char((value >> (8 * i)) & 0xFF));
+    header += QByteArray("\x08\x06\x00\x00\x00", 5);
+    chunk("IHDR", header);
+    chunk("IDAT", qCompress(QByteArray(1 + 4 * width, '\0')).sliced(4));  // a zlib stream after Qt's length
+    chunk("IEND", {});
+    return png;
+}
+
 }  // namespace
 
 // A read of the picture that waits until the test lets it go on: every
@@ -120,10 +157,10 @@ private Q_SLOTS:
         QDir().mkpath(m_dir.path());
     }
 
-    // Only a Windows bitmap is decoded, whatever else Qt could read: the
-    // decoders of other formats can be held for minutes by a crafted file.
-    // Of a large picture the loader keeps the part the frame shows.
-    void readsBitmapsAlone_data()
+    // The file is read for what it holds, whatever its name says, in the
+    // formats of Qt's own readers. Of a large picture the loader keeps the
+    // part the frame shows.
+    void readsQtsOwnFormats_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("size");  // invalid: refused
@@ -131,17 +168,23 @@ private Q_SLOTS:
         QTest::newRow("bitmap larger than the frame") << encoded(large, "BMP") << Frame;
         QTest::newRow("bitmap smaller than the frame") << encoded(marked(QSize(20, 30)), "BMP") << QSize(20, 30);
         QTest::newRow("empty file") << QByteArray() << QSize(0, 0);
-        QTest::newRow("PNG") << encoded(large, "PNG") << QSize();
-        QTest::newRow("JPEG") << encoded(large, "JPEG") << QSize();
+        QTest::newRow("PNG") << encoded(large, "PNG") << Frame;
+        QTest::newRow("JPEG") << encoded(large, "JPEG") << Frame;
+        // Qt writes no GIF: one red pixel, by hand.
+        QTest::newRow("GIF") << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                                           ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35)
+                             << QSize(1, 1);
         QTest::newRow("text") << QByteArray("not a picture\n") << QSize();
-        // 144 MB once decoded: more than any bitmap under the file size limit needs.
+        // 144 MB once decoded: more than any picture the frame needs.
         QTest::newRow("tiny run-length bitmap of 12000 x 12000") << runLengthBitmap(12000, 12000) << QSize();
+        QTest::newRow("tiny PNG of 20000 x 20000") << hugePng(20000, 20000) << QSize();
     }
 
-    void readsBitmapsAlone()
+    void readsQtsOwnFormats()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        QVERIFY(!bytes.isNull() || QByteArray(QTest::currentDataTag()) == "empty file");
         const QString path = write(QStringLiteral("Tapbell.BMP"), bytes);
         PictureLoader loader;
         QSignalSpy loaded(&loader, &PictureLoader::loaded);
@@ -158,8 +201,14 @@ private Q_SLOTS:
         const QImage picture = loaded[0][0].value<QImage>();
         QCOMPARE(picture.size(), size);
         if (!size.isEmpty()) {
-            QCOMPARE(picture.pixel(0, 0), qRgb(255, 0, 0));
-            QCOMPARE(picture.pixel(size.width() - 1, size.height() - 1), qRgb(0, 255, 0));
+            // JPEG is near, not exact.
+            const auto near = [](QRgb seen, QRgb meant) {
+                return qAbs(qRed(seen) - qRed(meant)) < 24 && qAbs(qGreen(seen) - qGreen(meant)) < 24
+                    && qAbs(qBlue(seen) - qBlue(meant)) < 24;
+            };
+            QVERIFY(near(picture.pixel(0, 0), qRgb(255, 0, 0)));
+            if (size.width() > 10)
+                QVERIFY(near(picture.pixel(size.width() - 1, size.height() - 1), qRgb(0, 255, 0)));
         }
     }
 

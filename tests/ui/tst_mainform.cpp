@@ -48,7 +48,9 @@ private Q_SLOTS:
 
         QVERIFY(control("InitPanel")->isHidden());
         QVERIFY(!control("StartButton")->isEnabled());
-        QCOMPARE(control<QComboBox>("SoundComboBox")->currentIndex(), 0);
+        // A first run rings: the settings saved as they show give beeps.
+        QCOMPARE(control<QComboBox>("SoundComboBox")->currentText(), QStringLiteral("BEEP"));
+        QCOMPARE(state().SoundMode, 1);
         QCOMPARE(control<QSlider>("BeepTrackBar")->value(), 10);
         QCOMPARE(control<QLabel>("BeepPanel")->text(), QStringLiteral("10"));
         QCOMPARE(control<QComboBox>("WaitComboBox")->currentText(), QStringLiteral("3"));
@@ -129,7 +131,7 @@ private Q_SLOTS:
             QVERIFY(seen.back().text.startsWith(QStringLiteral("最初に「動作設定」をしてください")));
         QCOMPARE(control("InitPanel")->isHidden(), firstRun);
         QCOMPARE(state().BeepCount, 10);
-        QCOMPARE(state().SoundMode, 0);
+        QCOMPARE(state().SoundMode, firstRun ? 1 : 0);  // the file's ALARM=1 was not read
         QCOMPARE(state().AlarmHour, firstRun ? UnsetMarker : QStringLiteral("13"));
 
         const QFileInfo after(settingsPath());

@@ -244,7 +244,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(configFolder).isDir());
         QFile file(settingsFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("[TAPBELL]\nALARM=0\nALING=0\nBEEPS=15\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n"));
+        // A first run rings: its sound starts as the beeps.
+        QCOMPARE(file.readAll(), QByteArray("[TAPBELL]\nALARM=1\nALING=0\nBEEPS=15\nTWAIT=3\nTONLY=1\nWPATH=\nMPATH=\n"));
         QVERIFY(!initPanel()->isHidden());
     }
 
@@ -314,7 +315,13 @@ private Q_SLOTS:
         click(QStringLiteral("CansSpeedButton"));
         QVERIFY2(question.opened, "a missing BEEPS reads 5 while the count is 10");
 
+        // And a missing ALARM reads silence while a first run starts with the beeps.
         control<QSlider>(QStringLiteral("BeepTrackBar"))->setValue(5);
+        SeenBox stillAsked;
+        answerNextBox(stillAsked, QStringLiteral("ｷｬﾝｾﾙ"));
+        click(QStringLiteral("CansSpeedButton"));
+        QVERIFY2(stillAsked.opened, "the beeps differ from the silence a missing ALARM reads");
+        chooseItem(list("SoundComboBox"), 0);
         click(QStringLiteral("CansSpeedButton"));
         QVERIFY(!initPanel()->isHidden());
         QVERIFY(!QFile::exists(settingsPath()));
