@@ -40,6 +40,7 @@
 #include "Clock.h"
 #include "MainForm.h"
 #include "SecondTicker.h"
+#include "WakeUpTimer.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -410,7 +411,9 @@ int once(int argc, char** argv, bool beeps)
             if (probe.armed && boundaryNs && wallNs() >= boundaryNs)
                 probe.tick.mark();
         });
-        TMainForm form(application, alarm, dir.path() + QLatin1Char('/'), beeper, clock, alarmTimer);
+        // As the program's own, looking for its helper beside the program.
+        WakeUpTimer wakeUp(WakeUpTimer::helperPathsFor(dir.path() + QLatin1Char('/')));
+        TMainForm form(application, alarm, dir.path() + QLatin1Char('/'), beeper, clock, alarmTimer, wakeUp);
         QObject::connect(&alarmTimer, &Ticker::timeout, [&] {
             if (probe.tick.seen())
                 probe.tickHandled.mark();

@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "SecondTicker.h"
 #include "SessionBusProbe.h"
+#include "WakeUpTimer.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -107,7 +108,8 @@ int main(int argc, char** argv)
     Alarm alarm;
     SystemBeeper beeper;
     SecondTicker alarmTimer;
-    TMainForm MainForm(application, alarm, ProgramDirectory(), beeper, clock, alarmTimer);
+    WakeUpTimer wakeUp(WakeUpTimer::helperPathsFor(ProgramDirectory()));
+    TMainForm MainForm(application, alarm, ProgramDirectory(), beeper, clock, alarmTimer, wakeUp);
 
     const int status = application.run();
     // The C library's exit flushes every open file, and a file that a hung

@@ -7,6 +7,7 @@
 #include "ProgramFiles.h"
 #include "Ringer.h"
 #include "Ticker.h"
+#include "WakeUp.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,12 +20,13 @@ const QString PictureFileName = QStringLiteral("Tapbell.BMP");
 
 }  // namespace
 
-AlarmRun::AlarmRun(Alarm& alarm, Beeper& beeper, const Clock& clock, Ticker& ticker, const QStringList& folders,
-                   QObject* parent)
+AlarmRun::AlarmRun(Alarm& alarm, Beeper& beeper, const Clock& clock, Ticker& ticker, WakeUp& wakeUp,
+                   const QStringList& folders, QObject* parent)
     : QObject(parent)
     , m_alarm(alarm)
     , m_clock(clock)
     , m_ticker(ticker)
+    , m_wakeUp(wakeUp)
     , m_folders(folders)
     , m_ringer(new Ringer(beeper, this))
 {
@@ -42,8 +44,11 @@ AlarmRun::AlarmRun(Alarm& alarm, Beeper& beeper, const Clock& clock, Ticker& tic
     connect(&m_pictureLoader, &PictureLoader::failed, this, [this](const QString& path, const QString& problem) {
         reportAtAlarm(QStringLiteral("%1 を読み込めませんでした．\n%2").arg(path, problem));
     });
-    // Whatever changes the alarm plans the clock's next tick.
-    m_alarm.setNextMomentChanged([this] { planNextTick(); });
+    // Whatever changes the alarm plans the clock's next tick, and the wake-up.
+    m_alarm.setNextMomentChanged([this] {
+        planNextTick();
+        wakeForAlarm();
+    });
 }
 
 AlarmRun::~AlarmRun()
@@ -86,6 +91,13 @@ void AlarmRun::planNextTick()
         m_ticker.setNextTickIn(m_alarm.msecsToNextTick(m_clock.now(), m_clockWatched && m_clockWatched()));
 }
 
+// A computer put to sleep while the alarm counts down wakes for its moment;
+// with nothing armed, nothing wakes it.
+void AlarmRun::wakeForAlarm()
+{
+    m_wakeUp.wakeAt(m_alarm.dueMoment(), m_clock.now());
+}
+
 void AlarmRun::catchUpClock()
 {
     if (!m_ticker.isActive() || !m_ticked)
@@ -119,6 +131,7 @@ void AlarmRun::fire()
 {
     m_ticker.stop();
     m_screenLighter.light();
+    wakeForAlarm();  // ringing: nothing is left to wake the computer for
     m_comingUp = true;
     Q_EMIT firing();
     // Read off the window thread: a decoration must never hold an alarm back.
@@ -179,6 +192,7 @@ void AlarmRun::clear()
 
 void AlarmRun::close()
 {
+    m_wakeUp.cancel();
     m_notifier.withdraw();
     m_ringer->close();
     m_sleepInhibitor.releaseAtExit();

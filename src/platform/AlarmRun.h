@@ -20,6 +20,7 @@ class Clock;
 class QImage;
 class Ringer;
 class Ticker;
+class WakeUp;
 
 // The alarm's run, from the clock's tick to the firing, the sound, the
 // notice, the snooze and the end. It takes what the user asks for (start,
@@ -30,9 +31,10 @@ class Ticker;
 class AlarmRun : public QObject {
     Q_OBJECT
 public:
-    // `folders` are where the voice and picture files are looked for, in turn.
-    AlarmRun(Alarm& alarm, Beeper& beeper, const Clock& clock, Ticker& ticker, const QStringList& folders,
-             QObject* parent = nullptr);
+    // `folders` are where the voice and picture files are looked for, in turn;
+    // `wakeUp` wakes a sleeping computer for the armed alarm.
+    AlarmRun(Alarm& alarm, Beeper& beeper, const Clock& clock, Ticker& ticker, WakeUp& wakeUp,
+             const QStringList& folders, QObject* parent = nullptr);
     ~AlarmRun() override;
 
     // Whether the clock can be seen now: then the ticks come each second,
@@ -89,10 +91,12 @@ private:
     void reportAtAlarm(const QString& text);
     void planNextTick();
     void answerFromNotice(const std::function<void()>& answer);
+    void wakeForAlarm();
 
     Alarm& m_alarm;
     const Clock& m_clock;
     Ticker& m_ticker;
+    WakeUp& m_wakeUp;
     const QStringList m_folders;
     Ringer* m_ringer;
     DesktopNotifier m_notifier;

@@ -60,7 +60,7 @@ void setButtonTextColor(QToolButton* button, const QColor& color)
 
 
 TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& programDirectory, Beeper& beeper,
-                     const Clock& clock, Ticker& AlarmTimer)
+                     const Clock& clock, Ticker& AlarmTimer, WakeUp& wakeUp)
     : m_application(application)
     , m_alarm(alarm)
     , m_folders(ProgramFolders(programDirectory, UserConfigDirectory()))
@@ -71,7 +71,7 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     InstallFormAccessibility();
     ui.setupUi(this);
     ui.TimeProgressBar->reset();  // no value until the clock's first tick sets one
-    m_run = new AlarmRun(m_alarm, beeper, m_clock, AlarmTimer, m_folders, this);
+    m_run = new AlarmRun(m_alarm, beeper, m_clock, AlarmTimer, wakeUp, m_folders, this);
     m_run->setClockWatched([this] { return isVisible() && !isMinimized(); });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -21,6 +21,7 @@ class TInfoDlg;
 class TIntDlg;
 class MainFormStyle;
 class Ticker;
+class WakeUp;
 
 // The main window: the pickers, the clock, the command buttons, and the
 // window's own part at the firing and the snooze. The settings strip and the
@@ -32,9 +33,10 @@ class TMainForm : public QWidget {
 public:
     // `programDirectory` ends in "/": the settings file is looked for there,
     // or in the user's configuration folder when the program is installed system-wide.
-    // `AlarmTimer` is started here, before FormCreate runs.
+    // `AlarmTimer` is started here, before FormCreate runs. `wakeUp` wakes a
+    // sleeping computer for the armed alarm.
     TMainForm(Application& application, Alarm& alarm, const QString& programDirectory, Beeper& beeper,
-              const Clock& clock, Ticker& AlarmTimer);
+              const Clock& clock, Ticker& AlarmTimer, WakeUp& wakeUp);
     ~TMainForm() override;
 
 private:

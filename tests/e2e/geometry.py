@@ -65,7 +65,9 @@ def activity_button(number):
 PHONE = 3  # the activity of the phone call
 
 START = (430, 170)
+CLEAR = (534, 158)  # 解除する
 SET_UP = (534, 183)
+QUIT = (534, 208)   # 終了する
 TASKBAR_ONLY_BOX = (452, 248)
 SAVE = (439, 306)
 CLOSE_PANEL = (531, 306)

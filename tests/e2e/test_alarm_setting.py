@@ -8,14 +8,11 @@ Run: /usr/bin/python3 tests/e2e/test_alarm_setting.py --binary build/tapbell --s
 import time
 
 import harness
-from geometry import (BANNER_LETTERS, CLOSE_PANEL, PHONE, PLAN_PANELS, SAVE, SET_UP, START, TASKBAR_ONLY_BOX,
+from geometry import (BANNER_LETTERS, CLEAR, CLOSE_PANEL, PHONE, PLAN_PANELS, SAVE, SET_UP, START, TASKBAR_ONLY_BOX,
                       activity_button, hour_button, minute_button)
 from pictures import is_aqua
 
 CONFIGURED_INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
-
-# Centres of the controls, in client coordinates of the main window.
-CLEAR = (534, 158)
 
 
 class AlarmSettingTest(harness.DesktopTestCase):

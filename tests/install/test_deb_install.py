@@ -2,8 +2,9 @@
 """The Debian package on this machine: installed with dpkg (and apt-get for
 any dependency missing), started the way its launcher says by an ordinary
 user (nobody) with a fresh home on a private desktop, it keeps its settings
-in ~/.config/tapbell/ and an alarm set on its command line rings; then the
-package is removed again, whatever happened.
+in ~/.config/tapbell/, an alarm set on its command line rings, and its
+wake-up helper, given its capability by the package, arms the wake-up from
+sleep; then the package is removed again, whatever happened.
 
 Installing needs root: run by anyone else, the test says so and exits with
 77, which CTest reports as skipped. It also leaves alone a tapbell package
@@ -26,8 +27,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
+import wakeups  # noqa: E402
 
 SKIPPED = 77
+HELPER = "/usr/libexec/tapbell/tapbell-wakeup"
+CAP_WAKE_ALARM_MASK = 1 << 35
 APP_ID = "io.github.tapbell.Tapbell"
 LAUNCHER = f"/usr/share/applications/{APP_ID}.desktop"
 PATH = "/usr/local/bin:/usr/bin:/bin"
@@ -186,6 +190,31 @@ class DebianPackageTest(unittest.TestCase):
         for earlier, later in zip(starts, starts[1:]):
             self.assertTrue(0.75 < later - earlier < 1.25, f"sounds at {starts}")
         self.assertTrue(run.alive(), run.output())
+
+    def test_an_ordinary_users_alarm_wakes_the_computer(self):
+        # The postinst gave the helper its capability, where the file system holds one.
+        done = subprocess.run(["getcap", HELPER], capture_output=True, text=True, check=True)
+        self.assertEqual(done.stdout.split(), [HELPER, "cap_wake_alarm=ep"])
+
+        config = self.users_dir(".config/tapbell")
+        ini = os.path.join(config, "Tapbell.Ini")
+        with open(ini, "w", encoding="ascii") as f:
+            f.write(BEEPS_INI)
+        os.chown(ini, self.user.pw_uid, self.user.pw_gid)
+        day = wakeups.fake_day()
+        run = self.launch(["0730c", "電話"], faketime=f"{day} 07:29:00")
+        def armed():
+            if not run.alive():
+                raise AssertionError(f"tapbell ended with status {run.process.returncode}:\n{run.output()}")
+            return wakeups.wake_ups(run.pid)
+        found = harness.wait_until(armed, what="the wake-up armed")
+        self.assertEqual([due for _, due in found], [wakeups.moment(day, "07:30")])
+        helper = found[0][0]
+        with open(f"/proc/{helper}/status") as f:
+            status = dict(line.split(":\t", 1) for line in f.read().splitlines() if ":\t" in line)
+        self.assertEqual(int(status["Uid"].split()[0]), self.user.pw_uid)
+        self.assertEqual(int(status["CapEff"], 16), CAP_WAKE_ALARM_MASK)
+        self.assertNotIn("cannot wake", run.output())
 
 
 def main():

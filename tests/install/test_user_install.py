@@ -91,9 +91,9 @@ class UserInstallTest(unittest.TestCase):
 
     def test_install_start_save_and_uninstall(self):
         before = tree(self.home)
-        self.user_install("install", BUILD_DIR)
+        self.installed_output = self.user_install("install", BUILD_DIR).stdout
         installed = {p: kind for p, kind in tree(self.home).items() if p not in before}
-        files = {PROGRAM_DIR + "/tapbell": "file", ".local/bin/tapbell": "link",
+        files = {PROGRAM_DIR + "/tapbell": "file", PROGRAM_DIR + "/tapbell-wakeup": "file", ".local/bin/tapbell": "link",
                  f".local/share/applications/{APP_ID}.desktop": "file",
                  f".local/share/icons/hicolor/scalable/apps/{APP_ID}.svg": "file"}
         files.update({f".local/share/icons/hicolor/{size}/apps/{APP_ID}.png": "file" for size in ICON_SIZES})
@@ -102,6 +102,11 @@ class UserInstallTest(unittest.TestCase):
         command = os.path.join(self.home, ".local/bin/tapbell")
         self.assertEqual(os.readlink(command), os.path.join(self.home, PROGRAM_DIR, "tapbell"))
         self.assertTrue(os.access(command, os.X_OK))
+        # Without root the helper gets no capability; the install says the command that gives it.
+        helper = os.path.join(self.home, PROGRAM_DIR, "tapbell-wakeup")
+        self.assertEqual(os.stat(helper).st_mode & 0o7777, 0o755)
+        self.assertEqual(subprocess.run(["getcap", helper], capture_output=True, text=True).stdout, "")
+        self.assertIn(f"sudo setcap cap_wake_alarm+ep {helper}\n", self.installed_output)
 
         launcher = os.path.join(self.home, f".local/share/applications/{APP_ID}.desktop")
         checked = subprocess.run(["desktop-file-validate", launcher], capture_output=True, text=True, timeout=30)

@@ -1,5 +1,6 @@
 #include "../support/CountingBeeper.h"
 #include "../support/FakeTime.h"
+#include "../support/RecordedWakeUp.h"
 #include "Alarm.h"
 #include "AlarmRun.h"
 #include "AudioOutput.h"
@@ -21,6 +22,7 @@ class TestAlarmRun : public QObject {
     fixtures::CountingBeeper m_beeper;
     FakeClock m_clock;
     ManualTicker m_ticker;
+    fixtures::RecordedWakeUp m_wakeUp;
     std::unique_ptr<AlarmRun> m_run;
     QStringList m_log;  // what the run told, each at the clock's time
 
@@ -44,7 +46,8 @@ private Q_SLOTS:
         m_log.clear();
         m_clock.date = QDate(2026, 12, 15);
         m_clock.time = QTime(5, 0);
-        m_run = std::make_unique<AlarmRun>(m_alarm, m_beeper, m_clock, m_ticker,
+        m_wakeUp = {};
+        m_run = std::make_unique<AlarmRun>(m_alarm, m_beeper, m_clock, m_ticker, m_wakeUp,
                                            QStringList{m_programDir->path() + QLatin1Char('/')});
         connect(&m_ticker, &Ticker::timeout, m_run.get(), &AlarmRun::tick);
     }
@@ -121,6 +124,44 @@ private Q_SLOTS:
         // Out of sight, the clock slept between them: the first tick, the
         // four warnings, the firing, the tick after the snooze and its firing.
         QCOMPARE(ticks, 8);
+    }
+
+    // The computer is woken for the armed alarm's minute only: from the
+    // start, moved by a pick, gone while it rings, back for the snooze, gone
+    // when cleared and when the program ends.
+    void wakeUpFollowsTheArmedAlarm()
+    {
+        const QDate today = m_clock.date;
+        const auto at = [today](int hour, int minute) { return QDateTime(today, QTime(hour, minute)); };
+        m_alarm.setWaitMinutes(3);
+        m_alarm.chooseHour(7, m_clock.now());
+        m_alarm.chooseMinute(30, m_clock.now());
+        m_alarm.chooseActivity(3);
+        m_run->startClock();
+        m_ticker.tick();
+        QVERIFY(!m_wakeUp.armed.isValid());
+
+        m_run->start();
+        QCOMPARE(m_wakeUp.armed, at(7, 30));
+        m_alarm.chooseMinute(35, m_clock.now());
+        QCOMPARE(m_wakeUp.armed, at(7, 35));
+
+        m_clock.advanceTo(QTime(7, 35, 0, 3));
+        m_ticker.tick();
+        QCOMPARE(m_alarm.phase(), Alarm::Phase::Ringing);
+        QVERIFY(!m_wakeUp.armed.isValid());
+        m_run->snooze();
+        QCOMPARE(m_wakeUp.armed, at(7, 38));
+
+        m_run->clear();
+        QVERIFY(!m_wakeUp.armed.isValid());
+        m_alarm.chooseHour(8, m_clock.now());
+        m_alarm.chooseMinute(0, m_clock.now());
+        m_alarm.chooseActivity(3);
+        m_run->start();
+        QCOMPARE(m_wakeUp.armed, at(8, 0));
+        m_run->close();
+        QVERIFY(!m_wakeUp.armed.isValid());
     }
 };
 

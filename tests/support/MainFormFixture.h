@@ -4,6 +4,7 @@
 // a clock the test sets, for tests that click the real controls.
 
 #include "CountingBeeper.h"
+#include "RecordedWakeUp.h"
 #include "FakeTime.h"
 #include "Alarm.h"
 #include "Application.h"
@@ -116,6 +117,7 @@ protected:
     Alarm m_alarm;
     const AlarmState& state() const { return m_alarm.state(); }
     fixtures::CountingBeeper m_beeper;
+    fixtures::RecordedWakeUp m_wakeUp;
     FakeClock m_clock;
     ManualTicker m_alarmTimer;
     QTime m_startedAt;  // when the program started; unset: at m_clock's time
@@ -161,7 +163,7 @@ protected:
         m_application.setStartTime(m_startedAt.isValid() ? m_startedAt : m_clock.time);
         m_form = std::make_unique<TMainForm>(m_application, m_alarm,
                                              installedIn.isEmpty() ? programDirectory() : installedIn, m_beeper,
-                                             m_clock, m_alarmTimer);
+                                             m_clock, m_alarmTimer, m_wakeUp);
     }
 
     // A configured run, shown, with the settings file holding `settings`.
