@@ -106,8 +106,6 @@ struct FreeDeleter {
 // its own, as the application's is not made yet.
 QByteArray accessibilityBusOfDisplay()
 {
-    if (!qgetenv("QT_QPA_PLATFORM").startsWith("xcb"))
-        return {};
     xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
     QByteArray address;
     if (!xcb_connection_has_error(connection)) {
@@ -134,6 +132,8 @@ QByteArray accessibilityBusOfDisplay()
 // the session bus; false when there is none.
 bool accessibilityBusWithoutSessionBus(std::chrono::milliseconds deadline)
 {
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("xcb"))
+        return false;  // the bridge is started on its given bus on X11 only
     // A bus already named here is the one the bridge takes first.
     if (qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
         const QByteArray address = accessibilityBusOfDisplay();
