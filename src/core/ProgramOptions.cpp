@@ -44,6 +44,10 @@ QString UsageText(const QString& settingsFile)
                "  arrows, Home, End    along the row of hours, minutes or activities\n"
                "  Space                choose the button (again: no longer chosen); press a button\n"
                "  Return               press a button\n"
+               "When the alarm goes off, it comes up above every window but leaves the keyboard with\n"
+               "what you are typing into; it takes the keyboard once you stop for a second, onto its\n"
+               "message, where keys do nothing. Its buttons look unavailable for its first second.\n"
+               "To answer it by keys: Tab to わかったよ or もう少し待って, then Space or Return.\n"
                "A screen reader (Orca) reads the choices, the alarm and the warning boxes.\n"
                "\n"
                "Settings file: %2\n")

@@ -24,3 +24,13 @@ QString SavedSpeech()
 {
     return QStringLiteral("設定を保存しました");
 }
+
+QString AnswerKeysSpeech()
+{
+    return QStringLiteral("Tab で選んで Space で押します");
+}
+
+QString AnswersTakenSpeech()
+{
+    return QStringLiteral("ボタンが押せます。") + AnswerKeysSpeech();
+}

@@ -21,3 +21,10 @@ QString SnoozedSpeech(const QString& hour, const QString& minute);
 
 // After 設定を保存, when the file was written.
 QString SavedSpeech();
+
+// How the alarm's buttons are reached by keys, read with its message, where
+// the keyboard starts: "Tab で選んで Space で押します".
+QString AnswerKeysSpeech();
+
+// The alarm's buttons take clicks and keys from now on, and how.
+QString AnswersTakenSpeech();

@@ -28,6 +28,12 @@ constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // How long a window manager is given to bring the main window to the front
 // before its refusal is taken as final.
 constexpr int ActivationWaitMsecs = 1000;
+// How long a window manager is given to show the main window again without
+// the keyboard focus before it is asked with the focus.
+constexpr int ShownWaitMsecs = 400;
+// How far aside each further alarm window stands, right and down: its title
+// and the first window's edge stay in sight.
+constexpr int CascadeStep = 40;
 
 // The handler only writes a byte into this pipe; the event loop reads it.
 int signalPipe[2] = {-1, -1};
@@ -110,6 +116,50 @@ void Application::bringMainWindowToFront()
         m_mainWindow->activateWindow();
     m_awaitingActivation = true;
     QTimer::singleShot(ActivationWaitMsecs, this, &Application::flagUrgentUnlessActive);
+}
+
+void Application::bringMainWindowUpWhenStill(qint64 stillMsecs)
+{
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->raise();
+    if (m_mainWindow->isActiveWindow())
+        return;
+    m_awaitingActivation = true;
+    if (!std::exchange(m_flaggedUrgent, true))
+        X11Window::setUrgent(m_mainWindow->windowHandle(), true);
+    if (!m_stillWatch) {
+        m_stillWatch = new X11Window::StillWatch(this);
+        connect(m_stillWatch, &X11Window::StillWatch::still, this, [this] {
+            if (m_awaitingActivation)
+                bringMainWindowToFront();
+        });
+    }
+    m_stillWatch->start(stillMsecs);
+    // Some window managers (mutter) bring a minimised window back only with
+    // the keyboard focus, and leave it minimised while the user types
+    // elsewhere: an alarm must be seen, so there it takes the keyboard at once.
+    QTimer::singleShot(ShownWaitMsecs, this, [this] {
+        if (m_awaitingActivation && m_mainWindow && X11Window::isIconic(m_mainWindow->windowHandle()))
+            bringMainWindowToFront();
+    });
+}
+
+void Application::restoreWithoutFocus()
+{
+    if (m_mainWindow)
+        X11Window::mapWithoutFocus(m_mainWindow->windowHandle());
+}
+
+void Application::stepAsideFromOtherAlarms()
+{
+    if (!m_mainWindow)
+        return;
+    const int place = X11Window::claimAlarmPlace(m_mainWindow->windowHandle());
+    if (place != m_alarmPlace) {
+        m_mainWindow->move(m_mainWindow->pos() + (place - m_alarmPlace) * QPoint(CascadeStep, CascadeStep));
+        m_alarmPlace = place;
+    }
 }
 
 void Application::flagUrgentUnlessActive()
@@ -283,6 +333,8 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
             Q_EMIT mainWindowShown();
         } else if (event->type() == QEvent::WindowActivate) {
             m_awaitingActivation = false;
+            if (m_stillWatch)
+                m_stillWatch->stop();
             if (std::exchange(m_flaggedUrgent, false))
                 X11Window::setUrgent(m_mainWindow->windowHandle(), false);
         } else if (event->type() == QEvent::WindowStateChange) {

@@ -7,6 +7,9 @@
 #include <QWidget>
 
 class QDialog;
+namespace X11Window {
+class StillWatch;
+}
 #include <functional>
 #include <optional>
 
@@ -82,6 +85,19 @@ public:
     // manager still refuses, the taskbar entry is flagged urgent until the
     // window is active.
     void bringMainWindowToFront();
+    // Brings the main window up above every other, flagged urgent, but
+    // leaves the keyboard with whatever the user is typing into: the window
+    // takes the keyboard focus (as bringMainWindowToFront()) once the user has
+    // left keyboard and mouse alone for `stillMsecs`.
+    void bringMainWindowUpWhenStill(qint64 stillMsecs);
+    // The main window's next restore from minimised does not take the
+    // keyboard focus by itself (where the window manager honours that).
+    void restoreWithoutFocus();
+    // Moves the main window aside, as windows of one program cascade, when
+    // alarms of other runs of the program are on the screen: their windows
+    // would lie exactly on each other, and the first be seen only once the
+    // last is answered.
+    void stepAsideFromOtherAlarms();
 
     // Shows a box of the program modally and returns its result. Shown while
     // the main window is on screen, the box belongs to it (is its transient,
@@ -139,6 +155,8 @@ private:
     bool m_minimizeUnconfirmed = false;
     bool m_awaitingActivation = false;  // asked for, and not yet given
     bool m_flaggedUrgent = false;
+    X11Window::StillWatch* m_stillWatch = nullptr;  // made when first needed
+    int m_alarmPlace = 0;  // among the alarms on the screen: how far aside the window stands
     std::function<bool()> m_isTaskbarOnly;
     QList<QPointer<QDialog>> m_unownedBoxes;  // in execBox(), shown while the main window was away
     QList<QPointer<QDialog>> m_adoptedBoxes;  // hidden by adoptOpenBoxes(), for execBox() to show again

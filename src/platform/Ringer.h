@@ -33,9 +33,6 @@ public:
     // it; cannotSoundHere() says why not.
     void checkSoundOutput();
 
-    void BeepTimerTimer();
-    void MediaPlayer1Notify();
-
 Q_SIGNALS:
     // The sound output cannot be opened: said when the alarm is armed.
     void cannotSoundHere(const QString& message);
@@ -44,6 +41,8 @@ Q_SIGNALS:
     void problemAtAlarm(const QString& message);
 
 private:
+    void BeepTimerTimer();
+    void MediaPlayer1Notify();
     void playNextAlarmSound();
     void startBeeps(int beepCount);
     void checkOutput(bool atAlarm);

@@ -4,13 +4,16 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/screensaver.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,6 +23,12 @@ struct FreeDeleter {
 };
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// How often the user's idle time is asked for while waiting for them to be still.
+constexpr int StillPollMsecs = 100;
+constexpr int FirstLookMsecs = 5;
+// More alarms than this on one screen all share the last place.
+constexpr int AlarmPlaces = 8;
 
 // ICCCM's WM_HINTS: nine 32-bit fields, the first of them its flags.
 constexpr int WmHintsFields = 9;
@@ -81,6 +90,29 @@ std::vector<uint32_t> property32(xcb_connection_t* connection, xcb_window_t wind
         return {};
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection)
+{
+    const Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// The window that holds the user's time of the window, which the window
+// manager weighs against the other windows' when asked to raise or focus
+// it; Qt may keep it on a window of its own.
+xcb_window_t userTimeWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t userTimeWindowAtom)
+{
+    const std::vector<uint32_t> timeWindow = property32(connection, window, userTimeWindowAtom, XCB_ATOM_WINDOW, 1);
+    return timeWindow.empty() ? window : timeWindow.front();
 }
 
 xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window)
@@ -149,14 +181,8 @@ bool activate(QWindow* window)
         return false;
 
     const xcb_timestamp_t now = serverTimeNow();
-    // The user's time of the window, which the window manager weighs against
-    // the other windows' when asked to raise or focus it; Qt may keep it on
-    // a window of its own.
-    const std::vector<uint32_t> timeWindow =
-        property32(connection, id, atoms[NetWmUserTimeWindow], XCB_ATOM_WINDOW, 1);
-    const xcb_window_t userTimeWindow = timeWindow.empty() ? id : timeWindow.front();
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, userTimeWindow, atoms[NetWmUserTime], XCB_ATOM_CARDINAL,
-                        32, 1, &now);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, userTimeWindow(connection, id, atoms[NetWmUserTimeWindow]),
+                        atoms[NetWmUserTime], XCB_ATOM_CARDINAL, 32, 1, &now);
     sendToRoot(connection, root, id, atoms[NetActiveWindow], {SourcePager, now, XCB_WINDOW_NONE, 0, 0});
     xcb_flush(connection);
     return true;
@@ -177,6 +203,54 @@ void setUrgent(QWindow* window, bool urgent)
     sendToRoot(connection, rootOf(connection, id), id, atoms[NetWmState],
                {urgent ? StateAdd : StateRemove, atoms[NetWmStateDemandsAttention], 0, SourceApplication, 0});
     xcb_flush(connection);
+}
+
+void mapWithoutFocus(QWindow* window)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const auto atoms = internAtoms(connection);
+    const uint32_t notYetUsed = 0;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, userTimeWindow(connection, id, atoms[NetWmUserTimeWindow]),
+                        atoms[NetWmUserTime], XCB_ATOM_CARDINAL, 32, 1, &notYetUsed);
+    xcb_flush(connection);
+}
+
+std::optional<quint32> serverTime()
+{
+    if (!qtConnection())
+        return std::nullopt;
+    const xcb_timestamp_t time = serverTimeNow();
+    if (time == XCB_CURRENT_TIME)
+        return std::nullopt;
+    return quint32(time);
+}
+
+// Each place is a selection of the X server: taking one is a single step
+// there, so two programs that fire at the same moment cannot both take the
+// same place; whoever finds another owner after taking it tries the next.
+int claimAlarmPlace(QWindow* window)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window)
+        return 0;
+    const auto id = xcb_window_t(window->winId());
+    for (int place = 0; place < AlarmPlaces; ++place) {
+        const xcb_atom_t selection = internAtom(connection, "_TAPBELL_ALARM_PLACE_" + QByteArray::number(place));
+        if (selection == XCB_ATOM_NONE)
+            return 0;
+        const xcb_window_t owner = selectionOwner(connection, selection);
+        if (owner == id)
+            return place;
+        if (owner != XCB_WINDOW_NONE)
+            continue;
+        xcb_set_selection_owner(connection, id, selection, XCB_CURRENT_TIME);
+        if (selectionOwner(connection, selection) == id)
+            return place;
+    }
+    return AlarmPlaces - 1;
 }
 
 void skipTaskbar(QWindow* window)
@@ -245,6 +319,76 @@ bool IconicWatch::nativeEventFilter(const QByteArray& eventType, void* message, 
     if (!state.empty() && state.front() == IconicState)
         Q_EMIT iconic();
     return false;
+}
+
+StillWatch::StillWatch(QObject* parent)
+    : QObject(parent)
+{
+    m_timer.setInterval(StillPollMsecs);
+    connect(&m_timer, &QTimer::timeout, this, &StillWatch::poll);
+}
+
+void StillWatch::start(qint64 msecs)
+{
+    stop();
+    m_msecs = msecs;
+    xcb_connection_t* connection = qtConnection();
+    const xcb_query_extension_reply_t* extension =
+        connection ? xcb_get_extension_data(connection, &xcb_screensaver_id) : nullptr;
+    if (!extension || !extension->present) {
+        QTimer::singleShot(0, this, &StillWatch::tell);
+        return;
+    }
+    ask();
+    m_timer.start();
+    // The first answer is looked at at once: a user who is not typing gets
+    // the window at once.
+    QTimer::singleShot(FirstLookMsecs, this, &StillWatch::poll);
+}
+
+void StillWatch::stop()
+{
+    m_timer.stop();
+    // A reply still on its way is read and dropped by the connection.
+    if (std::exchange(m_asked, false))
+        if (xcb_connection_t* connection = qtConnection())
+            xcb_discard_reply(connection, m_request);
+}
+
+void StillWatch::ask()
+{
+    xcb_connection_t* connection = qtConnection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    m_request = xcb_screensaver_query_info(connection, root).sequence;
+    m_asked = true;
+    xcb_flush(connection);
+}
+
+void StillWatch::poll()
+{
+    if (!m_timer.isActive())
+        return;
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
+        return tell();
+    if (m_asked) {
+        void* answer = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(connection, m_request, &answer, &error))
+            return;  // not yet answered: asked about again next time
+        m_asked = false;
+        std::free(error);
+        const Reply<xcb_screensaver_query_info_reply_t> info(static_cast<xcb_screensaver_query_info_reply_t*>(answer));
+        if (!info || info->ms_since_user_input >= m_msecs)
+            return tell();
+    }
+    ask();
+}
+
+void StillWatch::tell()
+{
+    stop();
+    Q_EMIT still();
 }
 
 }  // namespace X11Window

@@ -39,6 +39,16 @@ AlarmPanel::~AlarmPanel() = default;
 
 QList<QWidget*> AlarmPanel::tabStops() const
 {
+    return {ui.AlarmLabel, ui.OkButton, ui.MoreButton};
+}
+
+QWidget* AlarmPanel::message() const
+{
+    return ui.AlarmLabel;
+}
+
+QList<QWidget*> AlarmPanel::answerButtons() const
+{
     return {ui.OkButton, ui.MoreButton};
 }
 
@@ -56,6 +66,7 @@ void AlarmPanel::showActivity(int activity)
     ui.DoImage->setPixmap(OwnPicture(QStringLiteral("activity%1").arg(activity)));
     setAccessibleName(AlarmPanelSpeech(ui.AlarmLabel->text(), ui.TimePanel->text(), label));
     ui.DoImage->setAccessibleDescription(label);
+    ui.AlarmLabel->setAccessibleDescription(AnswerKeysSpeech());
 }
 
 void AlarmPanel::showPicture(const QImage& picture)
@@ -68,9 +79,10 @@ QSize AlarmPanel::pictureSize() const
     return ui.FaceImage->size();
 }
 
-void AlarmPanel::focusAcknowledge()
+void AlarmPanel::showAnswersTaken(bool taken)
 {
-    ui.OkButton->setFocus();
+    ui.OkButton->setEnabled(taken);
+    ui.MoreButton->setEnabled(taken && m_canSnooze);
 }
 
 // Yellow reads only on a dark face: navy, as in the clock panels.
@@ -82,6 +94,7 @@ void AlarmPanel::showSnoozed(bool canSnoozeAgain)
     palette.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));
     ui.TimePanel->setPalette(palette);
     ui.TimePanel->setAutoFillBackground(true);
+    m_canSnooze = canSnoozeAgain;
     ui.MoreButton->setEnabled(canSnoozeAgain);
 }
 

@@ -22,8 +22,12 @@ public:
     AlarmPanel(Application& application, const QString& photoCaption, QWidget* parent);
     ~AlarmPanel() override;
 
-    // Its buttons, in the order Tab visits them.
+    // Its message and its buttons, in the order Tab visits them.
     QList<QWidget*> tabStops() const;
+    // Where the keyboard starts, and where no key answers the alarm.
+    QWidget* message() const;
+    // わかったよ and もう少し待って.
+    QList<QWidget*> answerButtons() const;
 
     // The firing of the alarm planned for `planTime` ("AM 07:30").
     void showFiring(const QString& planTime);
@@ -33,8 +37,9 @@ public:
     // shows from its top left corner at this size.
     void showPicture(const QImage& picture);
     QSize pictureSize() const;
-    // The keyboard starts on わかったよ.
-    void focusAcknowledge();
+    // Whether the buttons take clicks and keys yet: they look unavailable
+    // until they do.
+    void showAnswersTaken(bool taken);
     // Put off once: the next firing is the last, unless `canSnoozeAgain`.
     void showSnoozed(bool canSnoozeAgain);
 
@@ -49,6 +54,7 @@ private:
 
     Ui::AlarmPanel ui;
     Application& m_application;
+    bool m_canSnooze = true;
     // Made when first shown: most alarms never show it.
     std::unique_ptr<TMsgForm> MsgForm;
 };

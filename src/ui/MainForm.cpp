@@ -29,12 +29,15 @@
 #include "SpokenTexts.h"
 #include "Ticker.h"
 
+#include <QDir>
 #include <QWindow>
 
 namespace {
 
 const QString FirstRunMessage = QStringLiteral(
     "最初に「動作設定」をしてください．ＭＩＤＩやＷＡＶＥを使用する場合はＭＩＤＩ／ＷＡＶＥファイルのパスも設定します．");
+
+const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
 
 // Three lines. They were joined by a lone carriage return, on which a Qt
 // label does not break, so a line feed joins them here.
@@ -270,18 +273,38 @@ void TMainForm::makeSettingsStrip()
 {
     if (m_settingsStrip)
         return;
-    // The user's configuration folder may not exist yet; the program's own does.
-    const QString folderToMake = m_folders.size() > 1 ? m_folders.constFirst() : QString();
-    m_settingsStrip = new SettingsStrip(m_application, m_alarm, folderToMake, m_style, this);
+    m_settingsStrip = new SettingsStrip(m_application, [this] { return m_alarm.settingsMatchFile(); }, m_style, this);
     m_settingsStrip->setGeometry(ui.InitPanel->geometry());  // under the banner that covers it
     m_settingsStrip->stackUnder(ui.InitPanel);
     m_settingsStrip->hide();
-    connect(m_settingsStrip, &SettingsStrip::defaultIntervalChosen, this,
-            [this] { checkIntervalButton(state().IntervalMode); });
-    connect(m_settingsStrip, &SettingsStrip::closed, this, [this] { coverSettingsStrip(true); });
-    connect(m_settingsStrip, &SettingsStrip::saved, this, [this] { m_announcer->say(SavedSpeech()); });
+    // Each choice takes effect at once, whether or not it is ever saved.
+    SettingsStrip* const strip = m_settingsStrip;
+    connect(strip, &SettingsStrip::soundModeChosen, this, [this](int mode) { m_alarm.setSoundMode(mode); });
+    connect(strip, &SettingsStrip::beepCountChosen, this, [this](int count) { m_alarm.setBeepCount(count); });
+    connect(strip, &SettingsStrip::waitMinutesChosen, this, [this](int minutes) { m_alarm.setWaitMinutes(minutes); });
+    connect(strip, &SettingsStrip::taskbarOnlyChosen, this, [this](bool only) { m_alarm.setTaskbarOnly(only); });
+    connect(strip, &SettingsStrip::wavePathChosen, this, [this](const QString& path) { m_alarm.setWavePath(path); });
+    connect(strip, &SettingsStrip::midiPathChosen, this, [this](const QString& path) { m_alarm.setMidiPath(path); });
+    connect(strip, &SettingsStrip::defaultIntervalChosen, this, [this](int mode) {
+        m_alarm.chooseDefaultInterval(mode);
+        checkIntervalButton(mode);
+    });
+    connect(strip, &SettingsStrip::saveAsked, this, &TMainForm::saveSettings);
+    connect(strip, &SettingsStrip::closed, this, [this] { coverSettingsStrip(true); });
+    strip->showSettings(state(), m_alarm.defaultInterval());
     ReadListsAloud(m_settingsStrip);
     orderTabStops();
+}
+
+void TMainForm::saveSettings()
+{
+    // The user's configuration folder may not exist yet; the program's own does.
+    if (m_folders.size() > 1)
+        QDir().mkpath(m_folders.constFirst());
+    if (m_alarm.saveSettings())
+        m_announcer->say(SavedSpeech());
+    else
+        m_application.showMessage(SaveFailedMessage);
 }
 
 // Checking a button that was not checked runs its handler; other indices check none.
@@ -295,7 +318,9 @@ void TMainForm::checkIntervalButton(int index)
 void TMainForm::ApplicationRestore()
 {
     showNormal();
-    m_application.bringMainWindowToFront();
+    // The firing's own restore leaves the keyboard to its focus step.
+    if (!m_restoringForAlarm)
+        m_application.bringMainWindowToFront();
 }
 
 void TMainForm::FormClose()
@@ -413,7 +438,18 @@ void TMainForm::makeAlarmPanel()
     connect(m_alarmPanel, &AlarmPanel::snoozeAsked, this, &TMainForm::MoreButtonClick);
     m_run->setPictureSize(m_alarmPanel->pictureSize());
     orderTabStops();
-    m_alarmGuard = new InputGuard(this, m_clock, InputGuard::Arming::ByCaller);
+    m_alarmGuard = new InputGuard(this, m_clock, InputGuard::Arming::ByCaller, InputGuardState::Keys::OnPurpose);
+    m_alarmGuard->guardAnswers(m_alarmPanel->message(), m_alarmPanel->answerButtons());
+    connect(m_alarmGuard, &InputGuard::answersTaken, this, &TMainForm::showAnswersTaken);
+}
+
+// The buttons look unavailable while they take nothing, and a screen reader
+// hears when they start to, and how to reach them by keys.
+void TMainForm::showAnswersTaken(bool taken)
+{
+    m_alarmPanel->showAnswersTaken(taken);
+    if (taken)
+        m_announcer->say(AnswersTakenSpeech());
 }
 
 // Tab goes from the pickers and the command buttons (all hidden under the
@@ -525,13 +561,20 @@ void TMainForm::fireAlarm()
         window->setFlag(Qt::WindowStaysOnTopHint, true);
     else
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Comes up aside of another run's alarm of the same minute, and leaves
+    // the keyboard where the user is typing: see the focus step below.
+    m_application.stepAsideFromOtherAlarms();
+    m_application.restoreWithoutFocus();
+    m_restoringForAlarm = true;
     if (state().TaskbarOnly)
         m_application.restoreFromTaskbar();
     else
         showNormal();
-    if (!isActiveWindow())
-        m_application.bringMainWindowToFront();
-    m_alarmPanel->focusAcknowledge();
+    m_restoringForAlarm = false;
+    // Keys typed on are the user's for the program they are typing into:
+    // the window takes the keyboard once they have stopped a moment, and then
+    // onto its message (the guard, armed above), where no key answers it.
+    m_application.bringMainWindowUpWhenStill(InputGuardState::StillBeforeFocusMsecs);
     m_application.adoptOpenBoxes();
 }
 

@@ -67,6 +67,7 @@ private:
     void showActivities();
     void connectHandlers();
     void makeSettingsStrip();
+    void saveSettings();
     void orderTabStops();
     template <typename Controls>
     void restyle(const Controls& controls);
@@ -76,6 +77,7 @@ private:
     void showClock(QTime now);
     void minimizeForCountdown();
     void makeAlarmPanel();
+    void showAnswersTaken(bool taken);
     void fireAlarm();
     void showSnoozed(const QString& rungText);
     void showReport(const QString& text);
@@ -105,5 +107,6 @@ private:
     std::array<QToolButton*, 8> m_activityButtons;
 
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
+    bool m_restoringForAlarm = false;
     Announcer* m_announcer = nullptr;  // tells a screen reader what an action has done
 };

@@ -1,20 +1,19 @@
 #include "SettingsStrip.h"
 
-#include "Alarm.h"
+#include "AlarmState.h"
 #include "Application.h"
 #include "ClickNotifier.h"
 #include "FormFonts.h"
 #include "LightPalette.h"
 #include "QuestionBox.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-namespace {
+#include <utility>
 
-const QString SaveFailedMessage = QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした");
+namespace {
 
 // The index of the item the list's text names, -1 for none: typed text that
 // matches no item selects nothing.
@@ -36,19 +35,17 @@ void selectItem(QComboBox* list, int index)
 
 }  // namespace
 
-SettingsStrip::SettingsStrip(Application& application, Alarm& alarm, const QString& folderToMake,
-                             QStyle* comboStyle, QWidget* parent)
+SettingsStrip::SettingsStrip(Application& application, std::function<bool()> settingsMatchFile, QStyle* comboStyle,
+                             QWidget* parent)
     : QWidget(parent)
     , m_application(application)
-    , m_alarm(alarm)
-    , m_folderToMake(folderToMake)
+    , m_settingsMatchFile(std::move(settingsMatchFile))
 {
     ui.setupUi(this);
     ApplyFormFonts(this, "gothic", 12);
     for (QWidget* list : {ui.SoundComboBox, ui.WaitComboBox, ui.AlingComboBox})
         list->setStyle(comboStyle);
     connectHandlers();
-    showSettings();
 }
 
 QList<QWidget*> SettingsStrip::tabStops() const
@@ -78,11 +75,10 @@ void SettingsStrip::connectHandlers()
     connect(ui.MidiEdit, &QLineEdit::textChanged, this, &SettingsStrip::MidiEditChange);
 }
 
-// The settings read at start, set into the controls by the rules they would
-// have been set by at start: some setters run their handler.
-void SettingsStrip::showSettings()
+// Set into the controls by the rules they would have been set by at start:
+// some setters run their handler, which says the same value again.
+void SettingsStrip::showSettings(const AlarmState& state, int defaultInterval)
 {
-    const AlarmState& state = m_alarm.state();
     selectItem(ui.SoundComboBox, state.SoundMode);
     ui.WaveEdit->setText(state.WavePath);
     ui.MidiEdit->setText(state.MidiPath);
@@ -94,23 +90,23 @@ void SettingsStrip::showSettings()
     selectItem(ui.WaitComboBox, state.WaitMinutes > 0 ? state.WaitMinutes - 1 : -1);  // no overflow for INT_MIN
     ui.DispCheckBox->setChecked(state.TaskbarOnly);
     // The saved default, which the interval buttons may have left for this alarm.
-    selectItem(ui.AlingComboBox, m_alarm.defaultInterval());
+    selectItem(ui.AlingComboBox, defaultInterval);
 }
 
 void SettingsStrip::RegSpeedButtonClick()
 {
-    saveSettingsOrSayItFailed();
+    Q_EMIT saveAsked();
     Q_EMIT closed();
 }
 
 void SettingsStrip::CansSpeedButtonClick()
 {
-    if (!m_alarm.settingsMatchFile()) {
+    if (!m_settingsMatchFile()) {
         switch (AskYesNoCancel(m_application, QStringLiteral("警告"), QStringLiteral("データは更新されています。保存しますか？"))) {
         case Answer::Cancel:
             return;
         case Answer::Yes:
-            saveSettingsOrSayItFailed();
+            Q_EMIT saveAsked();
             break;
         case Answer::No:
             break;
@@ -119,37 +115,25 @@ void SettingsStrip::CansSpeedButtonClick()
     Q_EMIT closed();
 }
 
-void SettingsStrip::saveSettingsOrSayItFailed()
-{
-    // The user's configuration folder may not exist yet; the program's own does.
-    if (!m_folderToMake.isEmpty())
-        QDir().mkpath(m_folderToMake);
-    if (!m_alarm.saveSettings())
-        m_application.showMessage(SaveFailedMessage);
-    else
-        Q_EMIT saved();
-}
-
 void SettingsStrip::SoundComboBoxChange()
 {
-    m_alarm.setSoundMode(selectedIndex(ui.SoundComboBox));
+    Q_EMIT soundModeChosen(selectedIndex(ui.SoundComboBox));
 }
 
 void SettingsStrip::BeepTrackBarChange()
 {
-    m_alarm.setBeepCount(ui.BeepTrackBar->value());
-    ui.BeepPanel->setText(QString::number(m_alarm.state().BeepCount));
+    Q_EMIT beepCountChosen(ui.BeepTrackBar->value());
+    ui.BeepPanel->setText(QString::number(ui.BeepTrackBar->value()));
 }
 
 void SettingsStrip::WaitComboBoxChange()
 {
-    m_alarm.setWaitMinutes(ui.WaitComboBox->currentIndex() + 1);
+    Q_EMIT waitMinutesChosen(ui.WaitComboBox->currentIndex() + 1);
 }
 
 void SettingsStrip::AlingComboBoxChange()
 {
-    m_alarm.chooseDefaultInterval(selectedIndex(ui.AlingComboBox));
-    Q_EMIT defaultIntervalChosen();
+    Q_EMIT defaultIntervalChosen(selectedIndex(ui.AlingComboBox));
 }
 
 void SettingsStrip::WaveSpeedButtonClick()
@@ -195,15 +179,15 @@ void SettingsStrip::MidiEditClick()
 
 void SettingsStrip::DispCheckBoxClick()
 {
-    m_alarm.setTaskbarOnly(ui.DispCheckBox->isChecked());
+    Q_EMIT taskbarOnlyChosen(ui.DispCheckBox->isChecked());
 }
 
 void SettingsStrip::WaveEditChange()
 {
-    m_alarm.setWavePath(ui.WaveEdit->text());
+    Q_EMIT wavePathChosen(ui.WaveEdit->text());
 }
 
 void SettingsStrip::MidiEditChange()
 {
-    m_alarm.setMidiPath(ui.MidiEdit->text());
+    Q_EMIT midiPathChosen(ui.MidiEdit->text());
 }

@@ -53,17 +53,17 @@ __all__ = [
     "Tapbell", "ScreenReader", "CAPTURE_CHANNELS", "CAPTURE_RATE", "SILENCE_RMS", "burst_starts",
     "read_capture", "DEFAULT_TIMEOUT", "TOOL_TIMEOUT", "HarnessError", "wait_until", "ICEWM_PREFERENCES",
     "SCREEN_HEIGHT", "SCREEN_WIDTH", "SESSION_BUS_CONFIG", "WINDOW_MANAGERS", "MapWatch",
-    "CLICK_HELD_BACK", "KEYS_HELD_BACK", "WINDOW_MANAGER", "REPO_ROOT", "Options", "OPTIONS", "main",
+    "CLICK_HELD_BACK", "WINDOW_MANAGER", "REPO_ROOT", "Options", "OPTIONS", "main",
     "DesktopTestCase",
 ]
 
 # A window that comes up by itself (the alarm, a box it brings) takes no
-# click for a second after it appears, counted from the focus when the window
-# manager gives it a little later: the click was aimed at what lay there
-# before. The tests wait that second and the focus's lag from what they see.
-# Keys act once the keyboard has been quiet for KEYS_HELD_BACK.
+# click for a second after it appears (a box: counted from the focus when the
+# window manager gives it a little later): the click was aimed at what lay
+# there before. The tests wait that second and the focus's lag from what they
+# see. (The alarm's keys act only on a button moved to by Tab: see
+# test_alarm_on_purpose.py.)
 CLICK_HELD_BACK = 1.5
-KEYS_HELD_BACK = 1.5
 # The window manager of DesktopTestCase, for running a test on each in turn.
 WINDOW_MANAGER = os.environ.get("TAPBELL_E2E_WM", "icewm")
 

@@ -243,6 +243,7 @@ class RefusingWindowManagerTest(harness.DesktopTestCase):
         d.type_text("typing on ")
         harness.wait_until(lambda: d.wm_state(main) == "Normal" and "ABOVE" in d.net_wm_state(main), 15,
                            what="the alarm window on top")
+        up = time.monotonic()
         harness.wait_until(lambda: d.urgent(main) and "DEMANDS_ATTENTION" in d.net_wm_state(main), 3,
                            what="the taskbar entry flagged urgent")
         self.assertEqual(d.active_window(), cover, "the window manager did not refuse: the case proves nothing")
@@ -251,6 +252,8 @@ class RefusingWindowManagerTest(harness.DesktopTestCase):
         harness.wait_until(lambda: d.active_window() == main, what="the alarm window to take the focus")
         harness.wait_until(lambda: not d.urgent(main) and "DEMANDS_ATTENTION" not in d.net_wm_state(main),
                            what="the flag to be taken back")
+        # Flagged at once now, the window may still hold clicks back.
+        time.sleep(max(0.0, up + harness.CLICK_HELD_BACK - time.monotonic()))
         d.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(), 0, run.output())
 

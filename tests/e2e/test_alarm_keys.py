@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """The ringing alarm answered by keys alone, on the real binary under Xvfb +
-icewm: the focus starts on わかったよ, Tab never reaches the controls the alarm
-panel covers (a Space there would press the hidden スタート and put the alarm
-away), and Return or Space on わかったよ ends the program. Where the focus is
-is read over AT-SPI, as a screen reader reads it.
+icewm: the focus starts on the alarm's message 時間ですよ～, where keys do
+nothing, Tab goes to わかったよ and もう少し待って and never reaches the
+controls the alarm panel covers (a Space there would press the hidden スタート
+and put the alarm away), and Return or Space on わかったよ, pressed a moment
+after the Tab, ends the program. Where the focus is is read over AT-SPI, as a
+screen reader reads it.
 
-Keys act only once the keyboard has been quiet for a moment since the alarm
-came up: a user typing into another program when the alarm takes the focus
-goes on typing into it, and the alarm rings on. That case runs on each window
-manager of harness.WINDOW_MANAGERS (TAPBELL_E2E_WM names it).
+A user typing into another program as the alarm comes up keeps the keyboard
+until they stop, and then types into the alarm's message: the alarm rings
+on. That case runs on each window manager of harness.WINDOW_MANAGERS
+(TAPBELL_E2E_WM names it).
 
 Run: /usr/bin/python3 tests/e2e/test_alarm_keys.py --binary build/tapbell --shots build/e2e-shots
 (it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
@@ -23,6 +25,11 @@ INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 BEEPING_INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=30\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 OK = "わかったよ"
 MORE = "もう少し待って"
+MESSAGE = "時間ですよ～"
+# The alarm's buttons take input after its first second, and a key on one
+# only a moment after the Tab that reached it.
+BUTTONS_TAKEN = 1.3
+AFTER_TAB = 0.4
 
 
 class AlarmKeysTest(harness.DesktopTestCase):
@@ -38,7 +45,7 @@ class AlarmKeysTest(harness.DesktopTestCase):
                 raise harness.HarnessError(f"tapbell ended with {run.process.returncode}:\n{run.output()}")
             return d.wm_state(main) == "Normal" and d.active_window() == main
         harness.wait_until(fired, 15, what="the alarm to come up active")
-        time.sleep(harness.KEYS_HELD_BACK + 0.3)
+        time.sleep(BUTTONS_TAKEN)
         return run, main, harness.AccessibleApp(run.pid)
 
     @staticmethod
@@ -57,17 +64,18 @@ class AlarmKeysTest(harness.DesktopTestCase):
                     d.key("Tab")
                     time.sleep(0.2)
                     focus = self.focused(tree)
-                    self.assertTrue(focus and set(focus) <= {OK, MORE},
+                    self.assertTrue(focus and set(focus) <= {MESSAGE, OK, MORE},
                                     f"Tab took the focus to {focus}, under the alarm panel")
                     self.assertEqual(d.wm_state(main), "Normal")
-                self.assertEqual(first, [OK], "the focus does not start on わかったよ")
-                for _ in range(2):
+                self.assertEqual(first, [MESSAGE], "the focus does not start on the alarm's message")
+                for _ in range(3):
                     if self.focused(tree) == [OK]:
                         break
                     d.key("Tab")
                     time.sleep(0.2)
                 self.assertEqual(self.focused(tree), [OK])
                 self.shot(f"focus-on-ok-before-{key}", d.frame_geometry(main))
+                time.sleep(AFTER_TAB)
                 d.key(key)
                 self.assertEqual(run.wait_exit(), 0, run.output())
 
@@ -87,13 +95,15 @@ class AlarmKeysTest(harness.DesktopTestCase):
         stopped = time.monotonic()
         self.assertGreater(stopped - launched, 8 + 2, "the typing did not go on past the minute")
         self.assertTrue(run.alive(), f"the typing ended the alarm ({run.process.returncode})")
-        self.assertEqual(d.active_window(), main, "the alarm did not take the focus")
+        harness.wait_until(lambda: d.active_window() == main, 3, what="the alarm to take the keyboard")
         beeps = len(run.bursts())
         time.sleep(2)
         self.assertTrue(run.alive(), f"the typing ended the alarm ({run.process.returncode})")
         self.assertEqual(d.wm_state(main), "Normal")
         self.assertGreater(len(run.bursts()), beeps, "the alarm no longer rings")
         self.shot("ringing-after-the-typing", d.frame_geometry(main))
+        d.key("Tab")
+        time.sleep(AFTER_TAB)
         d.key("Return")
         self.assertEqual(run.wait_exit(), 0, run.output())
 

@@ -186,6 +186,8 @@ class CommandLineTest(harness.DesktopTestCase):
                 if option == "--help":
                     self.assertIn("Usage: tapbell [HHMMx [activity [message]]]", run.output())
                     self.assertIn("tomorrow if the time has passed", run.output())
+                    self.assertIn("To answer it by keys: Tab to わかったよ or もう少し待って, then Space or Return.",
+                                  run.output())
                     self.assertIn("Settings file: " + run.ini_path, run.output())
                 else:
                     self.assertRegex(run.output(), r"^Tapbell \d+\.\d+\n$")

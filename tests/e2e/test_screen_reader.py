@@ -3,8 +3,8 @@
 real binary under Xvfb + icewm and speaks through speech-dispatcher into a
 file; the program is driven by keys alone. Choosing 07:30 and the phone call
 is heard choice by choice with its state, Start is heard, the alarm is heard
-at its (faked) minute with the plan before the focused わかったよ, and answered
-by a key; a warning box is heard with its message.
+at its (faked) minute with the plan and how to answer it by keys, and
+answered by Tab and a key; a warning box is heard with its message.
 
 Run: /usr/bin/python3 tests/e2e/test_screen_reader.py --binary build/tapbell --shots build/e2e-shots
 (it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
@@ -17,9 +17,11 @@ import harness
 
 INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
 WARNING_INI = "[TAPBELL]\nALARM=0\nALING=1\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
-# Keys pressed once the alarm is up wait for this long first: keys typed as
-# the alarm comes up are taken for typing meant for another window.
+# A warning box takes keys once the keyboard has been quiet a moment: keys
+# typed as it comes up are taken for typing meant for another window.
 QUIET_BEFORE_ANSWERING = 2.0
+# The alarm takes a key on a button only a moment after the Tab that reached it.
+AFTER_TAB = 0.4
 SPEECH_TIMEOUT = 20.0
 
 # What Orca says of a radio button's state, alone as an utterance when it
@@ -79,12 +81,15 @@ class ScreenReaderTest(harness.DesktopTestCase):
         self.hear("電話 07:30 にセットしました", since=since)
         d.wait_state(main, "Iconic")
 
-        # The minute comes: the plan, then the button that has the focus.
-        heard = self.reader.wait_heard("時間ですよ～ 予定 AM 07:30 電話", "わかったよ push button", since=since,
-                                       timeout=75)
+        # The minute comes: the plan and how to answer by keys, on the
+        # message that has the focus; then that the buttons take input.
+        heard = self.reader.wait_heard("時間ですよ～ 予定 AM 07:30 電話", "Tab で選んで Space で押します",
+                                       "ボタンが押せます。Tab で選んで Space で押します", since=since, timeout=75)
         self.shot("alarm", d.frame_geometry(main))
         self.assertNotIn("frame", " ".join(heard))
-        time.sleep(QUIET_BEFORE_ANSWERING)
+        since = self.key("Tab")
+        self.hear("わかったよ push button", since=since)
+        time.sleep(AFTER_TAB)
         self.key("Return")
         self.assertEqual(run.wait_exit(), 0, run.output())
 

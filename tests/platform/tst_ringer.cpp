@@ -1,4 +1,5 @@
 #include "../support/CountingBeeper.h"
+#include "../support/FakeTime.h"
 #include "../support/SoundFixtures.h"
 #include "ActivityTable.h"
 #include "Alarm.h"
@@ -62,18 +63,18 @@ private Q_SLOTS:
         auto* beepTimer = control<QTimer>("BeepTimer");
         QVERIFY(!beepTimer->isActive());
         m_ringer->startWarningBeeps(beepCount);
-        m_ringer->BeepTimerTimer();
-        m_ringer->BeepTimerTimer();  // a sequence under way, which the start counts afresh
+        timeOut(beepTimer);
+        timeOut(beepTimer);  // a sequence under way, which the start counts afresh
         m_beeper.beeps = 0;
         m_ringer->StartAlarmSound(ChooseAlarmSound(1, {}, {}, {}), beepCount);
         QVERIFY(beepTimer->isActive());
         QCOMPARE(m_beeper.beeps, 0);
 
         for (int tick = 1; tick <= beepCount + 1; ++tick)
-            m_ringer->BeepTimerTimer();
+            timeOut(beepTimer);
         QCOMPARE(m_beeper.beeps, beepCount + 1);
         QVERIFY(beepTimer->isActive());
-        m_ringer->BeepTimerTimer();
+        timeOut(beepTimer);
         QCOMPARE(m_beeper.beeps, beepCount + 1);
         QVERIFY(!beepTimer->isActive());
     }

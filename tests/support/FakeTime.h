@@ -7,6 +7,8 @@
 #include "Ticker.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
+#include <QTimer>
 
 struct FakeClock : Clock {
     QDate date{2026, 12, 15};
@@ -42,3 +44,11 @@ struct ManualTicker : Ticker {
             Q_EMIT timeout();
     }
 };
+
+// The timeout a running timer gives when its interval is up, given now, so
+// that what it drives runs without the wait; none while it is stopped.
+inline void timeOut(QTimer* timer)
+{
+    if (timer->isActive())
+        QMetaMethod::fromSignal(&QTimer::timeout).invoke(timer, Qt::DirectConnection);
+}

@@ -2,7 +2,7 @@
 #include "../support/SoundFixtures.h"
 #include "AudioOutput.h"
 #include "MediaPlayer.h"
-#include "Ringer.h"
+#include "SpokenTexts.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -25,6 +25,9 @@ class TestAlarm : public MainFormFixture {
     bool minimized() const { return m_form->windowState().testFlag(Qt::WindowMinimized); }
 
     static QImage imageOf(const QLabel* label) { return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    // Between moving to a button and pressing it.
+    void pauseAsAUserDoes() { m_clock.time = m_clock.time.addMSecs(400); }
 
     void tickAt(QTime time)
     {
@@ -372,16 +375,15 @@ private Q_SLOTS:
         int beepsAfterSecondWarning = -1;
         whenNextBoxOpens([&](QDialog* box) {
             ++boxesOpened;
-            auto* ringer = control<Ringer>(QStringLiteral("Ringer"));
             for (int i = 0; i < 4; ++i)
-                ringer->BeepTimerTimer();
+                timeOut(beepTimer());
             tickAt(QTime(6, 59, 59, 500));  // half an hour later, the box still open
             lineAfterSecondWarning = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
             QVERIFY(beepTimer()->isActive());
             // The second warning's sequence is counted from its own start.
             const int beepsBefore = m_beeper.beeps;
             while (beepTimer()->isActive() && m_beeper.beeps - beepsBefore < 100)
-                ringer->BeepTimerTimer();
+                timeOut(beepTimer());
             beepsAfterSecondWarning = m_beeper.beeps - beepsBefore;
             box->close();
         });
@@ -392,9 +394,10 @@ private Q_SLOTS:
         QVERIFY(!beepTimer()->isActive());
     }
 
-    // Once the alarm panel is up, the keyboard reaches its two buttons and the
-    // strip below, never the covered Start or pickers; the focus starts on
-    // わかったよ, and Return or Space press the focused button.
+    // Once the alarm panel is up, the keyboard reaches its message, its two
+    // buttons and the strip below, never the covered Start or pickers; it
+    // starts on the message, where no key answers the alarm, and Return or
+    // Space press a button that Tab has moved to.
     void keysReachOnlyWhatTheAlarmPanelLeaves_data()
     {
         QTest::addColumn<bool>("settingsOpen");
@@ -413,11 +416,11 @@ private Q_SLOTS:
         startPhoneCallAtHalfPastSeven();
         tickAt(QTime(7, 30));
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("AlarmLabel")));
         // Keys at once were meant for something else: nothing moves.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("AlarmLabel")));
         QVERIFY(m_form->isVisible());
         lookAtIt();
 
@@ -436,18 +439,82 @@ private Q_SLOTS:
         QCOMPARE(reached.contains(QStringLiteral("SoundComboBox")), settingsOpen);
         QVERIFY(!m_form->findChild<QWidget*>(QStringLiteral("StartButton"))->isVisible());
 
-        // Focused by the keyboard, もう少し待って snoozes on the key; back on
-        // the screen, the focus is again on わかったよ, which the key presses.
+        // Moved to by Tab, もう少し待って snoozes on the key; back on the
+        // screen, the focus is again on the message.
         while (QApplication::focusWidget() != control(QStringLiteral("MoreButton")))
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        pauseAsAUserDoes();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QVERIFY(state().AlarmArmed && minimized());
         tickAt(QTime(7, 33));
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("AlarmLabel")));
         lookAtIt();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("OkButton")));
+        pauseAsAUserDoes();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QVERIFY(!m_form->isVisible());
+    }
+
+    // What a typist's keys do once the alarm has the keyboard: nothing,
+    // however they pause, also where a Tab of theirs lands on a button.
+    void typingNeverAnswersTheAlarm_data()
+    {
+        QTest::addColumn<QString>("typed");
+        // Each character a key, "\t" Tab, "\n" Return; "|" a pause of 2 s.
+        QTest::newRow("a pause, then 'ok then'") << "|ok then";
+        QTest::newRow("a pause, 'ok then' and Return") << "||ok then\n";
+        QTest::newRow("a code line with Tab") << "|\tif x:\n\treturn 1\n";
+        QTest::newRow("Tab and Return in a stride") << "|\t\n\n\n";
+        QTest::newRow("Return every second") << "\n|\n|\n|\n|\n";
+    }
+
+    void typingNeverAnswersTheAlarm()
+    {
+        QFETCH(QString, typed);
+        createShownForm("[TAPBELL]\nALARM=0\n");
+        startPhoneCallAtHalfPastSeven();
+        tickAt(QTime(7, 30));
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('|')) {
+                lookAtIt();
+                continue;
+            }
+            const Qt::Key key = c == QLatin1Char('\t')   ? Qt::Key_Tab
+                                : c == QLatin1Char('\n') ? Qt::Key_Return
+                                : c == QLatin1Char(' ')  ? Qt::Key_Space
+                                                         : Qt::Key(c.toUpper().unicode());
+            QTest::keyClick(QApplication::focusWidget(), key, Qt::NoModifier);
+            m_clock.time = m_clock.time.addMSecs(120);
+            QVERIFY2(m_form->isVisible() && !state().AlarmArmed, qPrintable(QStringLiteral("answered at ") + c));
+        }
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(QApplication::focusWidget(), control(QStringLiteral("AlarmLabel")));
+        // The documented way answers at once after it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        pauseAsAUserDoes();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(!m_form->isVisible());
+    }
+
+    // The buttons look unavailable and take nothing until the first second
+    // is over; then they are, and a screen reader hears it, with how to
+    // reach them by keys.
+    void buttonsAreTakenAfterTheFirstSecond()
+    {
+        createShownForm("[TAPBELL]\nALARM=0\n");
+        startPhoneCallAtHalfPastSeven();
+        tickAt(QTime(7, 30));
+        auto* ok = control<QPushButton>(QStringLiteral("OkButton"));
+        auto* more = control<QPushButton>(QStringLiteral("MoreButton"));
+        QVERIFY(!ok->isEnabled() && !more->isEnabled());
+        QTest::qWait(1100);  // the clock has not moved: not yet
+        QVERIFY(!ok->isEnabled());
+        m_clock.time = m_clock.time.addMSecs(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled() && more->isEnabled(), 2000);
+        QCOMPARE(control(QStringLiteral("Announcer"))->accessibleName(), AnswersTakenSpeech());
     }
 
     // A click in the first second after the firing was aimed at what lay
@@ -625,7 +692,7 @@ private Q_SLOTS:
             tickAt(now);
             if (wasRunning && !m_alarmTimer.isActive()) {
                 firings << now.toString(QStringLiteral("hh:mm:ss"));
-                if (control(QStringLiteral("MoreButton"))->isEnabled()) {
+                if (firings.size() == 1) {
                     second += 2;  // the user looks first
                     m_clock.advanceTo(QTime(5, 10, 0, 3).addSecs(second));
                     click(QStringLiteral("MoreButton"));
@@ -655,7 +722,7 @@ private Q_SLOTS:
             ++ticks;
             if (!m_alarmTimer.isActive()) {
                 firings << now.toString(QStringLiteral("hh:mm:ss.zzz"));
-                if (control(QStringLiteral("MoreButton"))->isEnabled()) {
+                if (firings.size() == 1) {
                     now = now.addSecs(2);  // the user looks first
                     m_clock.advanceTo(now);
                     click(QStringLiteral("MoreButton"));

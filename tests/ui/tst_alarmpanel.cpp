@@ -69,7 +69,23 @@ private Q_SLOTS:
         QCOMPARE(snoozes, 1);
         QTest::mouseClick(control("OkButton"), Qt::LeftButton);
         QCOMPARE(acknowledged, 1);
-        QCOMPARE(m_panel->tabStops(), (QList<QWidget*>{control("OkButton"), control("MoreButton")}));
+        QCOMPARE(m_panel->tabStops(),
+                 (QList<QWidget*>{control("AlarmLabel"), control("OkButton"), control("MoreButton")}));
+    }
+
+    // Not yet taken, both buttons look unavailable; taken, もう少し待って
+    // stays so once the alarm can be put off no more.
+    void buttonsShowWhetherTheyAreTaken()
+    {
+        m_panel->showFiring(QStringLiteral("AM 07:30"));
+        m_panel->showAnswersTaken(false);
+        QVERIFY(!control("OkButton")->isEnabled() && !control("MoreButton")->isEnabled());
+        m_panel->showAnswersTaken(true);
+        QVERIFY(control("OkButton")->isEnabled() && control("MoreButton")->isEnabled());
+        m_panel->showSnoozed(false);
+        m_panel->showAnswersTaken(false);
+        m_panel->showAnswersTaken(true);
+        QVERIFY(control("OkButton")->isEnabled() && !control("MoreButton")->isEnabled());
     }
 
     // Any button shows the caption while held; the release brings the

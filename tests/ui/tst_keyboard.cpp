@@ -62,7 +62,7 @@ private Q_SLOTS:
             "WaveEdit", "MidiSpeedButton", "MidiEdit", "AlingComboBox", "RegSpeedButton", "CansSpeedButton",
             "Int1RadioButton"};
         // Everything else lies under the alarm panel.
-        QTest::newRow("alarm shown") << "fired" << QStringList{"OkButton", "MoreButton"};
+        QTest::newRow("alarm shown") << "fired" << QStringList{"AlarmLabel", "OkButton", "MoreButton"};
     }
 
     // The order among the controls that took the focus before is kept:
@@ -84,7 +84,7 @@ private Q_SLOTS:
             m_clock.advanceTo(QTime(7, 30));
             m_alarmTimer.tick();
             QVERIFY(alarmPanelShown());
-            lookAtIt();  // keys reach the alarm once the keyboard has been quiet a moment
+            lookAtIt();  // the alarm's buttons take keys after its first second
         }
         control(stops.constFirst())->setFocus(Qt::TabFocusReason);
         QCOMPARE(tabCycle(Qt::Key_Tab), stops);

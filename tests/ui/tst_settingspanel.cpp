@@ -12,26 +12,47 @@
 #include <QSlider>
 #include <QTemporaryDir>
 
-// The settings strip: every control writes its field at once; saving and
-// closing go through the settings file. Most cases drive the strip alone;
-// those of its place in the window drive the whole window.
+// The settings strip: every control says its choice at once; saving and
+// closing go through the settings file. The cases of what the strip says
+// drive it alone; those of the settings in effect and in the file drive the
+// whole window, which takes the strip's word.
 class TestSettingsPanel : public MainFormFixture {
     Q_OBJECT
 
     std::unique_ptr<SettingsStrip> m_strip;
-    int m_closings = 0;          // the strip asked to be covered
-    int m_intervalChoices = 0;   // the strip chose the warnings' default
+    QStringList m_asked;        // what the strip alone said since it was shown: "wait 9", "save", "close"
+    QStringList m_saidShowing;  // what it said while it was shown the settings
+    bool m_fileMatches = true;  // the answer the strip alone gets when it asks about the file
 
-    // The strip alone, with the settings read from `settings` as at start.
-    void createStrip(const QByteArray& settings)
+    // The strip alone, shown the settings that Saved holds.
+    void createStrip()
     {
-        writeSettings(settings);
-        m_alarm.setSettingsFileName(settingsPath());
-        m_alarm.loadSettings();
-        m_strip = std::make_unique<SettingsStrip>(m_application, m_alarm, QString(), nullptr, nullptr);
-        connect(m_strip.get(), &SettingsStrip::closed, this, [this] { ++m_closings; });
-        connect(m_strip.get(), &SettingsStrip::defaultIntervalChosen, this, [this] { ++m_intervalChoices; });
-        m_strip->show();
+        m_strip = std::make_unique<SettingsStrip>(m_application, [this] { return m_fileMatches; }, nullptr, nullptr);
+        SettingsStrip* const strip = m_strip.get();
+        const auto note = [this](const char* what) {
+            return [this, what](const auto& value) {
+                m_asked << QLatin1String(what) + QLatin1Char(' ') + QVariant(value).toString();
+            };
+        };
+        connect(strip, &SettingsStrip::soundModeChosen, this, note("sound"));
+        connect(strip, &SettingsStrip::beepCountChosen, this, note("beeps"));
+        connect(strip, &SettingsStrip::waitMinutesChosen, this, note("wait"));
+        connect(strip, &SettingsStrip::taskbarOnlyChosen, this, note("taskbar"));
+        connect(strip, &SettingsStrip::wavePathChosen, this, note("wave"));
+        connect(strip, &SettingsStrip::midiPathChosen, this, note("midi"));
+        connect(strip, &SettingsStrip::defaultIntervalChosen, this, note("interval"));
+        connect(strip, &SettingsStrip::saveAsked, this, [this] { m_asked << QStringLiteral("save"); });
+        connect(strip, &SettingsStrip::closed, this, [this] { m_asked << QStringLiteral("close"); });
+        AlarmState shown;
+        shown.SoundMode = 2;
+        shown.BeepCount = 15;
+        shown.WaitMinutes = 5;
+        shown.TaskbarOnly = true;
+        shown.IntervalMode = 1;
+        shown.WavePath = QStringLiteral("/s/chime.wav");
+        strip->showSettings(shown, 1);
+        m_saidShowing = std::exchange(m_asked, {});
+        strip->show();
     }
 
     // In the strip alone when there is one, else in the window.
@@ -68,8 +89,8 @@ private Q_SLOTS:
     {
         m_strip.reset();
         resetFixture();
-        m_closings = 0;
-        m_intervalChoices = 0;
+        m_asked.clear();
+        m_fileMatches = true;
     }
     void cleanup()
     {
@@ -87,39 +108,50 @@ private Q_SLOTS:
         QVERIFY(initPanel()->isHidden());
     }
 
-    void controlsWriteTheirFields()
+    // Showing the settings runs the handlers that a change from the program
+    // runs (the check box, the edit boxes), never those of the lists or the track bar.
+    void showingSaysOnlyWhatAProgramChangeWould()
     {
-        createStrip(Saved);
+        createStrip();
+        QCOMPARE(m_saidShowing, (QStringList{QStringLiteral("wave /s/chime.wav"), QStringLiteral("taskbar true")}));
+        QCOMPARE(list("SoundComboBox")->currentIndex(), 2);
+        QCOMPARE(list("WaitComboBox")->currentIndex(), 4);
+        QCOMPARE(list("AlingComboBox")->currentIndex(), 1);
+        QCOMPARE(control<QSlider>(QStringLiteral("BeepTrackBar"))->value(), 15);
+    }
+
+    void controlsSayWhatWasChosen()
+    {
+        createStrip();
 
         chooseItem(list("SoundComboBox"), 1);
-        QCOMPARE(state().SoundMode, 1);
         chooseItem(list("WaitComboBox"), 8);
-        QCOMPARE(state().WaitMinutes, 9);
         chooseItem(list("WaitComboBox"), 0);
-        QCOMPARE(state().WaitMinutes, 1);
         click(QStringLiteral("DispCheckBox"));
-        QVERIFY(!state().TaskbarOnly);
-
         chooseItem(list("AlingComboBox"), 2);
-        QCOMPARE(state().IntervalMode, 2);
-        QCOMPARE(m_alarm.defaultInterval(), 2);
-        QCOMPARE(m_intervalChoices, 1);
 
         auto* waveEdit = control<QLineEdit>(QStringLiteral("WaveEdit"));
         waveEdit->clear();
         QTest::keyClicks(waveEdit, QStringLiteral("/a"));
-        QCOMPARE(state().WavePath, QStringLiteral("/a"));
         QTest::keyClick(waveEdit, Qt::Key_B);
-        QCOMPARE(state().WavePath, QStringLiteral("/ab"));
         QTest::mouseClick(waveEdit, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(waveEdit->selectedText(), QStringLiteral("/ab"));
         QTest::keyClicks(waveEdit, QStringLiteral("x"));
-        QCOMPARE(state().WavePath, QStringLiteral("x"));
+        QTest::keyClicks(control(QStringLiteral("MidiEdit")), QStringLiteral("m"));
+
+        QCOMPARE(m_asked, (QStringList{
+                              QStringLiteral("sound 1"), QStringLiteral("wait 9"), QStringLiteral("wait 1"),
+                              QStringLiteral("taskbar false"), QStringLiteral("interval 2"), QStringLiteral("wave "),
+                              QStringLiteral("wave /"), QStringLiteral("wave /a"), QStringLiteral("wave /ab"),
+                              QStringLiteral("wave x"), QStringLiteral("midi m"),
+                          }));
     }
 
+    // In the window: typed text selects no item, and a save writes -1 for it.
     void typedTextOutsideTheListSelectsNothing()
     {
-        createStrip(Saved);
+        createShownForm(Saved);
+        openPanel();
         QComboBox* sound = list("SoundComboBox");
         sound->lineEdit()->selectAll();
         QTest::keyClicks(sound->lineEdit(), QStringLiteral("LOUD"));
@@ -131,7 +163,7 @@ private Q_SLOTS:
         interval->lineEdit()->selectAll();
         QTest::keyClicks(interval->lineEdit(), QStringLiteral("often"));
         QCOMPARE(state().IntervalMode, -1);
-        QVERIFY(m_intervalChoices > 0);
+        QCOMPARE(m_alarm.defaultInterval(), -1);
 
         click(QStringLiteral("RegSpeedButton"));
         QVERIFY(settingsBytes().contains("ALARM=-1\n"));
@@ -140,7 +172,7 @@ private Q_SLOTS:
 
     void beepSliderSteps()
     {
-        createStrip(Saved);
+        createStrip();
         auto* slider = control<QSlider>(QStringLiteral("BeepTrackBar"));
         auto* panel = control<QLabel>(QStringLiteral("BeepPanel"));
         slider->setFocus();
@@ -149,7 +181,7 @@ private Q_SLOTS:
         };
         for (const auto& [key, expected] : steps) {
             QTest::keyClick(slider, key);
-            QCOMPARE(state().BeepCount, expected);
+            QCOMPARE(m_asked.last(), QStringLiteral("beeps %1").arg(expected));
             QCOMPARE(panel->text(), QString::number(expected));
         }
     }
@@ -189,9 +221,13 @@ private Q_SLOTS:
         control<QSlider>(QStringLiteral("BeepTrackBar"))->setValue(15);
         chooseItem(list("WaitComboBox"), 4);
         control<QLineEdit>(QStringLiteral("WaveEdit"))->setText(QStringLiteral("/home/u/Sounds/Chime.wav"));
+        control<QLineEdit>(QStringLiteral("MidiEdit"))->setText(QStringLiteral("/m.mid"));
+        click(QStringLiteral("DispCheckBox"));
+        QCOMPARE(checkedIntervalButton(), 1);
+        QVERIFY(!state().TaskbarOnly);  // in effect before it is saved
         click(QStringLiteral("RegSpeedButton"));
-        QCOMPARE(settingsBytes(), QByteArray("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
-                                             "WPATH=/home/u/Sounds/Chime.wav\nMPATH=\n"));
+        QCOMPARE(settingsBytes(), QByteArray("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=0\n"
+                                             "WPATH=/home/u/Sounds/Chime.wav\nMPATH=/m.mid\n"));
         QVERIFY(!initPanel()->isHidden());
         openPanel();
         click(QStringLiteral("CansSpeedButton"));
@@ -251,7 +287,8 @@ private Q_SLOTS:
 
     void aFailedSaveSaysSoAndClosesThePanel()
     {
-        createStrip(Saved);
+        createShownForm(Saved);
+        openPanel();
         QVERIFY(QFile::remove(settingsPath()));
         QVERIFY(QDir().mkdir(settingsPath()));
         SeenBox seen;
@@ -260,8 +297,46 @@ private Q_SLOTS:
         QVERIFY(seen.opened);
         QCOMPARE(seen.title, QStringLiteral("Tapbell"));
         QCOMPARE(seen.text, QStringLiteral("Tapbell.Iniファイルに設定値を保存できませんでした"));
-        QCOMPARE(m_closings, 1);
+        QVERIFY(!initPanel()->isHidden());
         QVERIFY(QFileInfo(settingsPath()).isDir());
+    }
+
+    // 設定を保存 never asks; 閉じる asks only when the file differs, and a
+    // save comes before the strip closes.
+    void buttonsAskInOrder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("fileMatches");
+        QTest::addColumn<bool>("asksTheUser");
+        QTest::addColumn<QStringList>("asked");
+        const QStringList saveAndClose{QStringLiteral("save"), QStringLiteral("close")};
+        QTest::newRow("save, file differs") << QStringLiteral("RegSpeedButton") << false << false << saveAndClose;
+        QTest::newRow("save, file matches") << QStringLiteral("RegSpeedButton") << true << false << saveAndClose;
+        QTest::newRow("close, file matches") << QStringLiteral("CansSpeedButton") << true << false
+                                             << QStringList{QStringLiteral("close")};
+        QTest::newRow("close, file differs") << QStringLiteral("CansSpeedButton") << false << true << saveAndClose;
+    }
+
+    void buttonsAskInOrder()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, asksTheUser);
+        createStrip();
+        QFETCH(bool, fileMatches);
+        m_fileMatches = fileMatches;
+        // Every question is answered Yes, and counted, until the test ends.
+        int questions = 0;
+        QTimer answerYes;
+        connect(&answerYes, &QTimer::timeout, this, [&questions] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++questions;
+                box->defaultButton()->click();
+            }
+        });
+        answerYes.start(10);
+        click(button);
+        QCOMPARE(questions, asksTheUser ? 1 : 0);
+        QTEST(m_asked, "asked");
     }
 
     void closingAfterAChangeAsks_data()
@@ -280,7 +355,8 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, panelClosed);
         QFETCH(bool, saved);
-        createStrip(Saved);
+        createShownForm(Saved);
+        openPanel();
         chooseItem(list("WaitComboBox"), 8);
 
         SeenBox seen;
@@ -292,11 +368,12 @@ private Q_SLOTS:
         QCOMPARE(seen.icon, QMessageBox::Warning);
         QCOMPARE(seen.buttons, (QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("ｷｬﾝｾﾙ")}));
         QCOMPARE(seen.defaultButton, QStringLiteral("はい(&Y)"));
-        QCOMPARE(m_closings == 1, panelClosed);
+        QCOMPARE(!initPanel()->isHidden(), panelClosed);
         QCOMPARE(settingsBytes().contains("TWAIT=9\n"), saved);
         QCOMPARE(state().WaitMinutes, 9);  // in effect whatever the answer
 
         if (answer.startsWith(QStringLiteral("いいえ"))) {
+            openPanel();
             SeenBox again;
             answerNextBox(again, QStringLiteral("ｷｬﾝｾﾙ"));
             click(QStringLiteral("CansSpeedButton"));
@@ -329,7 +406,7 @@ private Q_SLOTS:
 
     void oneFileDialogRemembersTheLastChoice()
     {
-        createStrip(Saved);
+        createStrip();
         const QString chosen = programDirectory() + QStringLiteral("chime.wav");
         QVERIFY(touchFile(chosen));
 
@@ -347,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("ＷＡＶＥファイルを選択してください"));
         QCOMPARE(filter, QStringLiteral("WAVE Files (*.WAV)"));
         QVERIFY2(offered.isEmpty() || QFileInfo(offered.constFirst()).isDir(), "no name at first, whatever path is set");
-        QCOMPARE(state().WavePath, chosen);
+        QCOMPARE(m_asked, QStringList{QStringLiteral("wave ") + chosen});
         QCOMPARE(control<QLineEdit>(QStringLiteral("WaveEdit"))->text(), chosen);
 
         whenNextBoxOpens([&](QDialog* dialog) {
@@ -361,14 +438,14 @@ private Q_SLOTS:
         QCOMPARE(title, QStringLiteral("ＭＩＤＩファイルを選択してください"));
         QCOMPARE(filter, QStringLiteral("MIDI Files (*.MID)"));
         QCOMPARE(offered, QStringList{chosen});
-        QCOMPARE(state().MidiPath, QString());
+        QCOMPARE(m_asked.size(), 1);  // cancelled: nothing more said
         QCOMPARE(control<QLineEdit>(QStringLiteral("MidiEdit"))->text(), QString());
     }
 
     // Qt's own words in the dialog are Japanese like the rest of the program.
     void fileDialogSpeaksJapanese()
     {
-        createStrip(Saved);
+        createStrip();
         QString lookIn, fileName;
         whenNextBoxOpens([&](QDialog* dialog) {
             lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
@@ -385,7 +462,7 @@ private Q_SLOTS:
     // File names from the original platform ignore case: "*.WAV" finds chime.wav too.
     void fileDialogFilterIgnoresCase()
     {
-        createStrip(Saved);
+        createStrip();
         for (const char* name : {"chime.wav", "LOUD.WAV", "Mixed.Wav", "song.mid", "notes.txt"})
             QVERIFY(touchFile(programDirectory() + QLatin1String(name)));
 
