@@ -95,6 +95,7 @@ int main(int argc, char** argv)
     // The program answers the session manager itself (see SessionClient).
     QCoreApplication::setAttribute(Qt::AA_DisableSessionManager);
     Application application(argc, argv);
+    StartAccessibilityOnTheGivenBus();
     // A logout or kill ends the program through its window's close, which
     // releases the sound output.
     application.endOnTerminationSignals();

@@ -3,15 +3,22 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QList>
 #include <QPointer>
 #include <QtGlobal>
+// The accessibility bridge, to start it on a bus it was given by address.
+#include <QtGui/private/qspiaccessiblebridge_p.h>
 
 #include <thread>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include <xcb/xcb.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,6 +30,7 @@ namespace {
 enum class Answer { Answered, Silent, Unreachable };
 
 QByteArray givenUpAddress;  // set once, before any thread that reads it
+bool accessibilityBusGiven = false;
 
 // A value of a D-Bus address, with its %xx escapes undone.
 QByteArray unescaped(const QByteArray& value)
@@ -78,7 +86,7 @@ Answer probe(int fd, std::chrono::milliseconds deadline)
 }
 
 // The bus libdbus would connect to: the first address of the list that can be reached.
-Answer probeSessionBus(const QByteArray& addresses, std::chrono::milliseconds deadline)
+Answer probeBus(const QByteArray& addresses, std::chrono::milliseconds deadline)
 {
     for (const QByteArray& entry : addresses.split(';')) {
         if (!entry.startsWith("unix:"))
@@ -90,6 +98,56 @@ Answer probeSessionBus(const QByteArray& addresses, std::chrono::milliseconds de
     return Answer::Unreachable;
 }
 
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+
+// The accessibility bus that at-spi-bus-launcher names on the X display's
+// root window (its AT_SPI_BUS property), or empty. Asked on a connection of
+// its own, as the application's is not made yet.
+QByteArray accessibilityBusOfDisplay()
+{
+    xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
+    QByteArray address;
+    if (!xcb_connection_has_error(connection)) {
+        static const char name[] = "AT_SPI_BUS";
+        const std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atom(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
+        const xcb_screen_t* const screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        if (atom && atom->atom != XCB_ATOM_NONE && screen) {
+            // An address is short; a longer value is not one.
+            const std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> property(xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_STRING, 0, 1024),
+                nullptr));
+            if (property && property->format == 8 && property->bytes_after == 0)
+                address = QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
+                                     xcb_get_property_value_length(property.get()));
+        }
+    }
+    xcb_disconnect(connection);
+    return address;
+}
+
+// Gives Qt's accessibility bridge, which would otherwise ask the session bus
+// for it, the address of the accessibility bus, where one can be had without
+// the session bus; false when there is none.
+bool accessibilityBusWithoutSessionBus(std::chrono::milliseconds deadline)
+{
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("xcb"))
+        return false;  // the bridge is started on its given bus on X11 only
+    // A bus already named here is the one the bridge takes first.
+    if (qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
+        const QByteArray address = accessibilityBusOfDisplay();
+        // A silent accessibility bus would hold the window just the same; one
+        // left behind by a launcher that has gone is of no use.
+        if (address.isEmpty() || probeBus(address, deadline) != Answer::Answered)
+            return false;
+        qputenv("AT_SPI_BUS_ADDRESS", address);
+    }
+    accessibilityBusGiven = true;
+    return true;
+}
+
 }  // namespace
 
 void GiveUpSilentSessionBus(std::chrono::milliseconds deadline)
@@ -98,15 +156,29 @@ void GiveUpSilentSessionBus(std::chrono::milliseconds deadline)
     // Without an address, libdbus takes the bus of the user's session, if it has one.
     if (addresses.isEmpty() && !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         addresses = "unix:path=" + qgetenv("XDG_RUNTIME_DIR") + "/bus";
-    if (addresses.isEmpty() || probeSessionBus(addresses, deadline) != Answer::Silent)
+    if (addresses.isEmpty() || probeBus(addresses, deadline) != Answer::Silent)
         return;
+    const bool screenReader = accessibilityBusWithoutSessionBus(deadline);
     std::fprintf(stderr,
                  "tapbell: the session bus did not answer within %lld ms; going on without it "
-                 "(no screen reader this run; the desktop notification once the bus answers)\n",
-                 static_cast<long long>(deadline.count()));
+                 "(%s; the desktop notification once the bus answers)\n",
+                 static_cast<long long>(deadline.count()),
+                 screenReader ? "the screen reader through the accessibility bus named apart from it"
+                              : "no screen reader this run: no accessibility bus is named apart from it");
     givenUpAddress = addresses;
     // An address that fails at once, which no part of the program then waits on.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+void StartAccessibilityOnTheGivenBus()
+{
+    if (!accessibilityBusGiven || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // Qt 6.4's bridge connects to a bus given by address as it is made, but
+    // announces that before it listens for it, and so never serves the tree.
+    QSpiAccessibleBridge* const bridge = QSpiAccessibleBridge::instance();
+    if (bridge && bridge->dBusConnection().isConnected() && !bridge->isActive())
+        bridge->enabledChanged(true);
 }
 
 QByteArray GivenUpSessionBusAddress()
@@ -122,7 +194,7 @@ void WhenGivenUpSessionBusAnswers(QObject* context, std::function<void()> answer
     std::thread([addresses = givenUpAddress, receiver, answered = std::move(answered)] {
         // Each try waits up to a second for the answer; a bus that has gone
         // is tried again too, as its daemon may be restarted.
-        while (probeSessionBus(addresses, std::chrono::seconds(1)) != Answer::Answered)
+        while (probeBus(addresses, std::chrono::seconds(1)) != Answer::Answered)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // The application object outlives every window; the context may not.
         if (QCoreApplication* const application = QCoreApplication::instance()) {

@@ -11,11 +11,17 @@
 // accessibility bridge connects to it as the first window is made, and waits
 // for its answer. Asked before the application object is made, this tries
 // the bus's handshake with a deadline; a bus that does not answer by then is
-// given up as the program's default bus for this run (the accessibility
-// bridge then connects to none), and that is said once on standard error.
+// given up as the program's default bus for this run, and that is said once
+// on standard error. The accessibility bridge, which reads its bus's address
+// only then, is given the one the X display names (where at-spi-bus-launcher
+// runs), so a screen reader still works; without it, none does this run.
 // A bus that is missing or refuses at once is left alone: connecting to it
 // fails at once too.
 void GiveUpSilentSessionBus(std::chrono::milliseconds deadline);
+
+// Serves the accessibility tree on the bus given to the bridge at start, once
+// the application object is made; nothing when none was given.
+void StartAccessibilityOnTheGivenBus();
 
 // The address of the session bus given up at start, or empty.
 QByteArray GivenUpSessionBusAddress();

@@ -1,18 +1,20 @@
 #!/usr/bin/python3
 """A session bus that answers late (behind a slow proxy, on a loaded
-machine): the window comes without waiting for it, and the desktop
-notification of the alarm is shown once the bus has answered.
+machine): the window comes without waiting for it, the desktop notification
+of the alarm is shown once the bus has answered, and a screen reader works
+the alarm through the accessibility bus that the desktop's launcher names.
 
 Run: /usr/bin/python3 tests/e2e/test_late_bus.py --binary build/tapbell --shots build/e2e-shots
 """
 
 import os
+import re
 import socket
+import subprocess
 import threading
 import time
 
 import harness
-from geometry import OK_BUTTON, centre
 from test_notification import INI, NotificationDesktop
 
 # How long the bus keeps quiet after its first connection.
@@ -76,9 +78,24 @@ class LateBus:
 
 class LateBusTest(NotificationDesktop):
 
-    def test_window_at_once_and_the_notification_once_the_bus_answers(self):
+    def start_accessibility_bus(self):
+        """The accessibility bus as a desktop session starts it: its launcher
+        on the session bus, naming the bus on the display's root window too."""
+        d = self.desktop
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=d.env({"DBUS_SESSION_BUS_ADDRESS": self.bus}),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(d._end, launcher)
+
+        def named():
+            match = re.search(r'AT_SPI_BUS\(STRING\) = "(.+)"', d.xprop_root("AT_SPI_BUS"))
+            return match and match.group(1)
+        return harness.wait_until(named, what="the accessibility bus on the root window")
+
+    def test_window_at_once_and_the_notification_and_screen_reader_once_the_bus_answers(self):
         d = self.desktop
         self.start_session_bus()
+        accessibility_bus = self.start_accessibility_bus()
         late = LateBus(self, os.path.join(d.tmp, "late-bus"), self.bus[len("unix:path="):])
         launched = time.monotonic()
         run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:56",
@@ -101,8 +118,18 @@ class LateBusTest(NotificationDesktop):
         self.assertIn('string "時間ですよ～"', self.bus_traffic())
         said = run.output()
         self.assertEqual(said.count("the session bus did not answer"), 1, said)
+        self.assertIn("the screen reader through the accessibility bus named apart from it", said)
+        # No setting turns accessibility on: the program serves its tree as it
+        # would to a screen reader that the user started.
+        # This script reads the program's tree as a screen reader on this desktop
+        # would (set only now: the program finds the bus by itself).
+        os.environ["AT_SPI_BUS_ADDRESS"] = accessibility_bus
+        tree = harness.AccessibleApp(run.pid)
+        harness.wait_until(lambda: tree.find_all("わかったよ", "push button")
+                           and "showing" in tree.states(tree.find("わかったよ", "push button")),
+                           what="the alarm's button, read over the accessibility bus")
         time.sleep(harness.CLICK_HELD_BACK)
-        d.click(main, *centre(OK_BUTTON))
+        tree.do_action(tree.find("わかったよ", "push button"), "Press")
         self.assertEqual(run.wait_exit(5), 0, run.output())
         harness.wait_until(lambda: self.dunstctl("count", "displayed") == "0", what="the notification to go")
 

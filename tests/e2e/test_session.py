@@ -165,6 +165,8 @@ class SilentServicesTest(harness.DesktopTestCase):
         harness.wait_until(lambda: d.wm_state(main) == "Normal", 2, what="the alarm window")
         said = run.output()
         self.assertEqual(said.count("the session bus did not answer"), 1, said)
+        # No launcher has named an accessibility bus on this display.
+        self.assertIn("no screen reader this run", said)
         self.assertEqual(said.count("the session manager did not answer"), 1, said)
         d.click(main, *OK_BUTTON_CENTRE)
         self.assertEqual(run.wait_exit(3), 0, run.output())
