@@ -22,17 +22,21 @@ public:
     AlarmPanel(Application& application, const QString& photoCaption, QWidget* parent);
     ~AlarmPanel() override;
 
-    // Its buttons, in the order Tab visits them.
+    // Its buttons and the pictures that keys press, in the order Tab visits them.
     QList<QWidget*> tabStops() const;
 
-    // The firing of the alarm planned for `planTime` ("AM 07:30").
-    void showFiring(const QString& planTime);
+    // The firing of the alarm planned for `planTime` ("AM 07:30"), with the
+    // command line's `message`, if any.
+    void showFiring(const QString& planTime, const QString& message);
     // The picture of the activity numbered `activity` (1 to 8).
     void showActivity(int activity);
     // Tapbell.BMP beside the program, in place of the photograph, which it
     // shows from its top left corner at this size.
     void showPicture(const QImage& picture);
     QSize pictureSize() const;
+    // What a screen reader reads of the panel: its headline, plan, activity
+    // and message.
+    QString spokenText() const;
     // The keyboard starts on わかったよ.
     void focusAcknowledge();
     // Put off once: the next firing is the last, unless `canSnoozeAgain`.
@@ -47,7 +51,11 @@ Q_SIGNALS:
     void snoozeAsked();
 
 private:
+    void updateSpokenName();
+
     Ui::AlarmPanel ui;
+    QString m_activityLabel;
+    QString m_message;
     Application& m_application;
     // Made when first shown: most alarms never show it.
     std::unique_ptr<TMsgForm> MsgForm;

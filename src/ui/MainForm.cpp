@@ -22,6 +22,7 @@
 #include "MainFormStyle.h"
 #include "OwnPictures.h"
 #include "PickerRowKeys.h"
+#include "PictureButton.h"
 #include "ProgramFiles.h"
 #include "Ringer.h"
 #include "Settings.h"
@@ -29,6 +30,7 @@
 #include "SpokenTexts.h"
 #include "Ticker.h"
 
+#include <QApplication>
 #include <QWindow>
 
 #include <utility>
@@ -184,6 +186,7 @@ void TMainForm::connectHandlers()
     connect(ui.StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(ui.ClearSpeedButton, &QPushButton::clicked, this, &TMainForm::ClearSpeedButtonClick);
     connect(new ClickNotifier(ui.MarkImage), &ClickNotifier::clicked, this, &TMainForm::MarkImageClick);
+    connect(new PictureButton(ui.MarkImage), &PictureButton::pressed, this, &TMainForm::MarkImageClick);
 
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
     connect(m_ringer, &Ringer::problemAtAlarm, this, &TMainForm::reportAtAlarm);
@@ -236,6 +239,9 @@ void TMainForm::FormCreate()
         m_application.showMessage(FirstRunMessage);
         checkIntervalButton(state().IntervalMode);
         ui.SetUpSpeedButton->click();
+        // The keyboard starts where the greeting sends the user, and a screen
+        // reader names the strip as it enters it.
+        m_settingsStrip->tabStops().constFirst()->setFocus();
     }
 }
 
@@ -279,9 +285,15 @@ void TMainForm::makeSettingsStrip()
     m_settingsStrip->hide();
     connect(m_settingsStrip, &SettingsStrip::defaultIntervalChosen, this,
             [this] { checkIntervalButton(state().IntervalMode); });
-    connect(m_settingsStrip, &SettingsStrip::closed, this, [this] { coverSettingsStrip(true); });
+    connect(m_settingsStrip, &SettingsStrip::closed, this, [this] {
+        // The keyboard goes back to 動作設定, not on to whatever button follows the strip.
+        const bool focusInStrip = m_settingsStrip->isAncestorOf(QApplication::focusWidget());
+        coverSettingsStrip(true);
+        if (focusInStrip)
+            ui.SetUpSpeedButton->setFocus(Qt::TabFocusReason);
+    });
     connect(m_settingsStrip, &SettingsStrip::saved, this, [this] { m_announcer->say(SavedSpeech()); });
-    ReadListsAloud(m_settingsStrip);
+    ReadListsAloud(m_settingsStrip, m_announcer);
     orderTabStops();
 }
 
@@ -422,9 +434,9 @@ void TMainForm::makeAlarmPanel()
 }
 
 // Tab goes from the pickers and the command buttons (all hidden under the
-// alarm panel once it shows) to the alarm's two buttons, on to the settings
-// strip and the interval buttons, whichever of the parts made when first
-// needed exist.
+// alarm panel once it shows) to the alarm's two buttons and pictures, on to
+// the settings strip, the interval buttons and the mark, whichever of the
+// parts made when first needed exist.
 void TMainForm::orderTabStops()
 {
     QList<QWidget*> order;
@@ -436,7 +448,7 @@ void TMainForm::orderTabStops()
         order << m_alarmPanel->tabStops();
     if (m_settingsStrip)
         order << m_settingsStrip->tabStops();
-    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton;
+    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton << ui.MarkImage;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -461,6 +473,7 @@ void TMainForm::ClearSpeedButtonClick()
     for (QToolButton* button : m_activityButtons)
         button->setChecked(false);
     ui.ClearSpeedButton->setEnabled(false);
+    m_announcer->say(ClearedSpeech());
 }
 
 void TMainForm::SetUpSpeedButtonClick()
@@ -555,7 +568,7 @@ void TMainForm::fireAlarm()
 {
     AlarmTimer.stop();
     makeAlarmPanel();
-    m_alarmPanel->showFiring(m_alarm.planLabel());
+    m_alarmPanel->showFiring(m_alarm.planLabel(), m_bannerMessage);
     m_alarmGuard->arm();
     hideControlsUnder(m_alarmPanel, true);
     m_alarmPanel->showActivity(state().AlarmActivity.toInt());
@@ -573,7 +586,13 @@ void TMainForm::fireAlarm()
     if (!isActiveWindow())
         m_application.bringMainWindowToFront();
     m_alarmPanel->focusAcknowledge();
+    // A box of ours left open (the file chooser, a message) keeps the focus,
+    // and with it the screen reader, which would not read the alarm until
+    // the box is closed: it is told now.
+    const bool underABox = QApplication::activeModalWidget() != nullptr;
     m_application.adoptOpenBoxes();
+    if (underABox)
+        m_announcer->say(m_alarmPanel->spokenText());
     m_alarmComingUp = true;
     QCoreApplication::processEvents();
     startAlarmSound();
@@ -624,8 +643,9 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
         IntDlg = std::make_unique<TIntDlg>();
         guardOnShowing(*IntDlg);
     }
-    IntDlg->fill(OwnPicture(QStringLiteral("activity%1").arg(activity)),
-                 WarningFirstLine(ActivityTable()[size_t(activity - 1)].label, Remaining), WarningSecondLine(Remaining));
+    const QString label = ActivityTable()[size_t(activity - 1)].label;
+    IntDlg->fill(OwnPicture(QStringLiteral("activity%1").arg(activity)), WarningFirstLine(label, Remaining),
+                 WarningSecondLine(Remaining), WarningSpeech(label, Remaining, WarningSecondLine(Remaining)));
     // A box still open from an earlier warning now shows this one.
     if (IntDlg->isVisible())
         return;

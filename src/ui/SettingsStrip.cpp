@@ -7,6 +7,7 @@
 #include "LightPalette.h"
 #include "QuestionBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -44,6 +45,7 @@ SettingsStrip::SettingsStrip(Application& application, Alarm& alarm, const QStri
     , m_folderToMake(folderToMake)
 {
     ui.setupUi(this);
+    setAccessibleName(QStringLiteral("動作設定"));
     ApplyFormFonts(this, "gothic", 12);
     for (QWidget* list : {ui.SoundComboBox, ui.WaitComboBox, ui.AlingComboBox})
         list->setStyle(comboStyle);
@@ -177,7 +179,16 @@ bool SettingsStrip::chooseFile(const QString& title, const QString& filter)
     OpenDialog1.setNameFilter(filter);
     if (!m_lastChosenFile.isEmpty())
         OpenDialog1.selectFile(m_lastChosenFile);
-    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
+    QWidget* const returnTo = QApplication::focusWidget();
+    const int answer = OpenDialog1.exec();
+    // Return in the name field while its completion list is open closes the
+    // chooser under that list, and the window below is left inactive with
+    // nothing focused, though it takes keys. It is given the focus back.
+    if (returnTo && returnTo->isVisible()) {
+        returnTo->activateWindow();
+        returnTo->setFocus(Qt::OtherFocusReason);
+    }
+    if (answer != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return false;
     m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
     return true;

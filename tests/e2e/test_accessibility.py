@@ -127,7 +127,7 @@ class AccessibilityTest(harness.DesktopTestCase):
         # At 07:00:00, half an hour before the alarm.
         box = harness.wait_until(lambda: tree.window(role="dialog"), 30, what="the warning box")
         with self.subTest(state="warning box"):
-            self.check_state(tree, box, message=("「電話」まで、あと00:30ですよ．", "そろそろ時間だね．大丈夫？"))
+            self.check_state(tree, box, message=("「電話」まで、あと30分ですよ．", "そろそろ時間だね．大丈夫？"))
         tree.do_action(tree.find("は～い", "push button"), "Press")
 
     def test_states_of_the_window_when_the_alarm_is_shown(self):

@@ -10,6 +10,8 @@ Run: /usr/bin/python3 tests/e2e/test_screen_reader.py --binary build/tapbell --s
 (it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
 """
 
+import calendar
+import os
 import re
 import time
 
@@ -26,6 +28,12 @@ SPEECH_TIMEOUT = 20.0
 # changes, after the name as the focus arrives.
 CHOSEN = re.compile(r"^selected\.?$")
 NOT_CHOSEN = re.compile(r"^not selected radio button")
+WAVE_BUTTON = "ＷＡＶＥファイルのパス push button"
+
+
+def utc(text):
+    """Seconds since 1970 of "YYYY-MM-DD hh:mm:ss" UTC."""
+    return calendar.timegm(time.strptime(text, "%Y-%m-%d %H:%M:%S"))
 
 
 class ScreenReaderTest(harness.DesktopTestCase):
@@ -65,7 +73,7 @@ class ScreenReaderTest(harness.DesktopTestCase):
                                what="the main window")
         # The first focus: the hour row, read as a group of radio buttons.
         self.hear("時 panel", "0時.", NOT_CHOSEN, since=since)
-        self.choose(7, "7時", plan="AM 07:??")
+        self.choose(7, "7時", plan="AM 07時 分を選んでください")
         since = self.key("Tab")
         self.hear("分 panel", "0分.", NOT_CHOSEN, since=since)
         self.choose(6, "30分", plan="AM 07:30")
@@ -88,12 +96,110 @@ class ScreenReaderTest(harness.DesktopTestCase):
         self.key("Return")
         self.assertEqual(run.wait_exit(), 0, run.output())
 
+    def tab_until_heard(self, text, most=25):
+        """Presses Tab until `text` is heard; returns the mark before that Tab."""
+        for _ in range(most):
+            since = self.key("Tab")
+            try:
+                self.reader.wait_heard(text, since=since, timeout=3)
+                return since
+            except harness.HarnessError:
+                continue
+        self.fail(f"Tab never reached {text!r}")
+
+    def open_the_wave_chooser(self):
+        """From the first focus: 動作設定, then the WAVE file's chooser."""
+        self.tab_until_heard("動作設定 push button")
+        since = self.key("space")
+        self.hear("動作設定 panel", since=since)
+        self.tab_until_heard(WAVE_BUTTON)
+        since = self.key("space")
+        self.hear("WAVEファイルを選択してください", since=since)
+
+    def test_keys_in_the_settings_lead_on_and_are_heard(self):
+        d = self.desktop
+        since = self.reader.mark()
+        # Chosen from the command line, not started.
+        run = self.launch(ini=INI, args=["0730C", "電話"], faketime="2024-04-01 06:00:00",
+                          files={"bell.wav": b"RIFF"})
+        run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                        what="the main window")
+        self.hear("時 panel", since=since)
+        self.tab_until_heard("クリア push button")
+        since = self.key("space")
+        self.hear("アラームを取り消しました", since=since)
+
+        self.tab_until_heard("待ち時間(分)")
+        since = self.key("Down")
+        self.hear(re.compile(r"^4$"), since=since)
+        since = self.key("Down")
+        self.hear(re.compile(r"^5$"), since=since)
+
+        # A name typed into the chooser and Return, with its completion list
+        # open: the chooser closes and the keyboard goes on, heard, in the window.
+        self.open_the_wave_chooser()
+        d.type_text(os.path.join(run.directory, "bell.wav"))
+        time.sleep(1.0)  # the completion list comes up
+        since = self.key("Return")
+        harness.wait_until(lambda: len(run.windows()) >= 1 and all(
+            "選択してください" not in d.title(w) for w in run.windows()), what="the chooser to close")
+        self.hear(WAVE_BUTTON, since=since)
+        since = self.key("Tab")
+        self.hear("WAVEファイルのパス", since=since)
+        self.assertIn("bell.wav", "".join(self.reader.heard(since)))
+        run.stop()
+
+    def test_an_alarm_under_the_file_chooser_is_heard(self):
+        d = self.desktop
+        since = self.reader.mark()
+        # Armed from the command line; the user opens the window and the chooser.
+        run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:15")
+        main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                               what="the main window")
+        d.wait_state(main, "Iconic")
+        since = self.reader.mark()
+        d.restore(main)
+        self.hear("時 panel", since=since)
+        self.open_the_wave_chooser()
+        since = self.reader.mark()
+        heard = self.reader.wait_heard("時間ですよ~ 予定 AM 07:30 電話", since=since, timeout=75)
+        self.shot("alarm-under-chooser", d.frame_geometry(main))
+        self.assertTrue(run.alive(), heard)
+        run.stop()
+
+    def test_the_last_alarm_after_a_snooze_is_heard_with_the_message(self):
+        d = self.desktop
+        since = self.reader.mark()
+        clock = harness.SteppedClock(d.tmp, utc("2024-04-01 07:29:50"))
+        run = self.launch(ini=INI, args=["0730c", "会議", "資料を持っていく"], clock=clock)
+        main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                               what="the main window")
+        self.hear("時間ですよ~ 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button", since=since,
+                  )
+        time.sleep(QUIET_BEFORE_ANSWERING)
+        since = self.key("Tab")
+        self.hear("もう少し待って push button", since=since)
+        since = self.key("space")
+        heard = self.hear("07:33 にもう一度鳴ります", since=since)
+        self.assertFalse([line for line in heard if "わかったよ" in line], heard)
+        d.wait_state(main, "Iconic")
+        # On to just before 07:33 as the program's next minute comes.
+        to_next_minute = 60 - clock.now() % 60
+        clock.set(utc("2024-04-01 07:33:00") - to_next_minute + 0.5)
+        since = self.reader.mark()
+        self.reader.wait_heard("もう待たない! 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button",
+                               since=since, timeout=75)
+        self.shot("last-alarm", d.frame_geometry(main))
+        time.sleep(QUIET_BEFORE_ANSWERING)
+        self.key("Return")
+        self.assertEqual(run.wait_exit(), 0, run.output())
+
     def test_a_warning_box_is_heard_with_its_message(self):
         d, reader = self.desktop, self.reader
         since = reader.mark()
         # Armed from the command line, half an hour and a few seconds ahead.
         run = self.launch(ini=WARNING_INI, args=["0730c", "電話"], faketime="2024-04-01 06:59:52")
-        self.hear("「電話」まで、あと00:30ですよ．", "そろそろ時間だね．大丈夫？", "は～い push button", since=since)
+        self.hear("「電話」まで、あと30分ですよ．", "そろそろ時間だね．大丈夫？", "は～い push button", since=since)
         box = run.wait_window(title="Tapbell", what="the warning box")
         self.shot("warning", d.frame_geometry(box))
         time.sleep(QUIET_BEFORE_ANSWERING)  # a box that came up by itself takes keys after a quiet moment
