@@ -44,6 +44,8 @@ QString UsageText(const QString& settingsFile)
                "  arrows, Home, End    along the row of hours, minutes or activities\n"
                "  Space                choose the button (again: no longer chosen); press a button\n"
                "  Return               press a button\n"
+               "The mark (the about box) and, at the alarm, its picture and the photograph\n"
+               "(Space shows its caption, Space again the photograph) are stops of Tab too.\n"
                "A screen reader (Orca) reads the choices, the alarm and the warning boxes.\n"
                "\n"
                "Settings file: %2\n")

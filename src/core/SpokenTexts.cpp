@@ -34,12 +34,19 @@ QString RemainingSpeech(const QString& remaining)
     const QTime left = QTime::fromString(remaining, QStringLiteral("hh:mm:ss"));
     if (!left.isValid())
         return remaining;
+    if (left.hour() == 0 && left.minute() == 0)
+        return QStringLiteral("1分足らず");
     QString text;
     if (left.hour() > 0)
         text += QString::number(left.hour()) + QStringLiteral("時間");
-    if (left.minute() > 0 || left.hour() == 0)
+    if (left.minute() > 0)
         text += QString::number(left.minute()) + QStringLiteral("分");
     return text;
+}
+
+QString TimeLeftSpeech(const QString& remaining)
+{
+    return QStringLiteral("あと") + RemainingSpeech(remaining);
 }
 
 QString WarningSpeech(const QString& activityLabel, const QString& remaining, const QString& secondLine)

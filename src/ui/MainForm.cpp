@@ -266,6 +266,10 @@ void TMainForm::ApplyCommandLine()
     if (!plan.banner.isEmpty()) {
         m_bannerMessage = plan.banner;
         ui.MsgPanel->setText(BannerText(plan.banner));
+        // A long message runs past the banner's edge: the rest is read by
+        // pointing at it, and a screen reader reads it whole with the alarm.
+        if (ui.MsgPanel->fontMetrics().horizontalAdvance(ui.MsgPanel->text()) > ui.MsgPanel->contentsRect().width())
+            ui.MsgPanel->setToolTip(plan.banner);
         ui.MsgPanel->show();
     }
     if (plan.pressStart && ui.StartButton->isEnabled())
@@ -560,8 +564,12 @@ void TMainForm::catchUpClock()
 {
     if (!AlarmTimer.isActive() || !m_clockShown)
         return;
-    showClock(m_clock.now().time());
+    const QTime now = m_clock.now().time();
+    showClock(now);
     scheduleNextTick();
+    // Nothing on the screen says how long an alarm still waits.
+    if (state().AlarmArmed)
+        m_announcer->say(TimeLeftSpeech(RemainingTimeText(state().AlarmHour, state().AlarmMinute, now)));
 }
 
 void TMainForm::fireAlarm()

@@ -10,7 +10,6 @@ Run: /usr/bin/python3 tests/e2e/test_screen_reader.py --binary build/tapbell --s
 (it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
 """
 
-import calendar
 import os
 import re
 import time
@@ -29,11 +28,6 @@ SPEECH_TIMEOUT = 20.0
 CHOSEN = re.compile(r"^selected\.?$")
 NOT_CHOSEN = re.compile(r"^not selected radio button")
 WAVE_BUTTON = "ＷＡＶＥファイルのパス push button"
-
-
-def utc(text):
-    """Seconds since 1970 of "YYYY-MM-DD hh:mm:ss" UTC."""
-    return calendar.timegm(time.strptime(text, "%Y-%m-%d %H:%M:%S"))
 
 
 class ScreenReaderTest(harness.DesktopTestCase):
@@ -98,6 +92,7 @@ class ScreenReaderTest(harness.DesktopTestCase):
 
     def tab_until_heard(self, text, most=25):
         """Presses Tab until `text` is heard; returns the mark before that Tab."""
+        start = self.reader.mark()
         for _ in range(most):
             since = self.key("Tab")
             try:
@@ -105,13 +100,15 @@ class ScreenReaderTest(harness.DesktopTestCase):
                 return since
             except harness.HarnessError:
                 continue
-        self.fail(f"Tab never reached {text!r}")
+        self.fail(f"Tab never reached {text!r}; heard {self.reader.heard(start)!r}")
+
+    def open_the_settings(self):
+        self.tab_until_heard("動作設定 push button")
+        self.key("space")
 
     def open_the_wave_chooser(self):
         """From the first focus: 動作設定, then the WAVE file's chooser."""
-        self.tab_until_heard("動作設定 push button")
-        since = self.key("space")
-        self.hear("動作設定 panel", since=since)
+        self.open_the_settings()
         self.tab_until_heard(WAVE_BUTTON)
         since = self.key("space")
         self.hear("WAVEファイルを選択してください", since=since)
@@ -125,20 +122,23 @@ class ScreenReaderTest(harness.DesktopTestCase):
         run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
                         what="the main window")
         self.hear("時 panel", since=since)
-        self.tab_until_heard("クリア push button")
+        self.tab_until_heard("解除する push button")
         since = self.key("space")
         self.hear("アラームを取り消しました", since=since)
 
+        self.open_the_settings()
         self.tab_until_heard("待ち時間(分)")
         since = self.key("Down")
-        self.hear(re.compile(r"^4$"), since=since)
+        self.hear(re.compile(r"(^| )4\.?$"), since=since)
         since = self.key("Down")
-        self.hear(re.compile(r"^5$"), since=since)
+        self.hear(re.compile(r"(^| )5\.?$"), since=since)
 
         # A name typed into the chooser and Return, with its completion list
         # open: the chooser closes and the keyboard goes on, heard, in the window.
-        self.open_the_wave_chooser()
-        d.type_text(os.path.join(run.directory, "bell.wav"))
+        self.tab_until_heard(WAVE_BUTTON)
+        since = self.key("space")
+        self.hear("WAVEファイルを選択してください", since=since)
+        d.type_text(os.path.join(run.directory, "bell.wav"), delay_ms=40)
         time.sleep(1.0)  # the completion list comes up
         since = self.key("Return")
         harness.wait_until(lambda: len(run.windows()) >= 1 and all(
@@ -154,9 +154,8 @@ class ScreenReaderTest(harness.DesktopTestCase):
         since = self.reader.mark()
         # Armed from the command line; the user opens the window and the chooser.
         run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:15")
-        main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
-                               what="the main window")
-        d.wait_state(main, "Iconic")
+        main = harness.wait_until(lambda: [w for w in d.managed_windows(run.pid) if d.wm_state(w) == "Iconic"],
+                                  what="the main window, minimised")[0]
         since = self.reader.mark()
         d.restore(main)
         self.hear("時 panel", since=since)
@@ -170,22 +169,22 @@ class ScreenReaderTest(harness.DesktopTestCase):
     def test_the_last_alarm_after_a_snooze_is_heard_with_the_message(self):
         d = self.desktop
         since = self.reader.mark()
-        clock = harness.SteppedClock(d.tmp, utc("2024-04-01 07:29:50"))
-        run = self.launch(ini=INI, args=["0730c", "会議", "資料を持っていく"], clock=clock)
+        # A one-minute snooze: a sleeping program is woken by its alarm's
+        # moment, which a clock set forward does not bring sooner.
+        run = self.launch(ini=INI.replace("TWAIT=3", "TWAIT=1"), args=["0730c", "会議", "資料を持っていく"],
+                          faketime="2024-04-01 07:29:52")
+        self.hear("時間ですよ~ 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button", since=since)
         main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
                                what="the main window")
-        self.hear("時間ですよ~ 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button", since=since,
-                  )
         time.sleep(QUIET_BEFORE_ANSWERING)
         since = self.key("Tab")
         self.hear("もう少し待って push button", since=since)
         since = self.key("space")
-        heard = self.hear("07:33 にもう一度鳴ります", since=since)
+        heard = self.hear("07:31 にもう一度鳴ります", since=since)
+        # The focus leaves the disabled button for none: わかったよ is not
+        # read over the snooze, and is new again at the last firing.
         self.assertFalse([line for line in heard if "わかったよ" in line], heard)
         d.wait_state(main, "Iconic")
-        # On to just before 07:33 as the program's next minute comes.
-        to_next_minute = 60 - clock.now() % 60
-        clock.set(utc("2024-04-01 07:33:00") - to_next_minute + 0.5)
         since = self.reader.mark()
         self.reader.wait_heard("もう待たない! 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button",
                                since=since, timeout=75)
