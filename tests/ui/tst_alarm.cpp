@@ -386,8 +386,8 @@ private Q_SLOTS:
         QVERIFY(!beepTimer()->isActive());
     }
 
-    // Once the alarm panel is up, the keyboard reaches its two buttons and the
-    // strip below, never the covered Start or pickers; the focus starts on
+    // Once the alarm panel is up, the keyboard reaches its buttons and pictures
+    // and the strip below, never the covered Start or pickers; the focus starts on
     // わかったよ, and Return or Space press the focused button.
     void keysReachOnlyWhatTheAlarmPanelLeaves_data()
     {
@@ -421,7 +421,7 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focused = QApplication::focusWidget();
             QVERIFY(focused);
-            const bool onThePanel = focused->parentWidget() == control(QStringLiteral("AlarmPanel"));
+            const bool onThePanel = control(QStringLiteral("AlarmPanel"))->isAncestorOf(focused);
             QVERIFY2(onThePanel || !panel.intersects(QRect(focused->mapTo(m_form.get(), QPoint()), focused->size())),
                      qPrintable(focused->objectName() + QStringLiteral(" lies under the alarm panel")));
             reached << focused->objectName();
