@@ -180,7 +180,8 @@ class AccessibilityTest(harness.DesktopTestCase):
             self.assertEqual(box.get_description(), ABOUT_MESSAGE)
         self.shot("about-box-by-keys", d.frame_geometry(run.wait_window(title="Tapbellについて")))
         d.key("Return")
-        harness.wait_until(lambda: tree.window(role="dialog") is None, what="the about box to close")
+        # A box is hidden, not destroyed: it leaves the screen, not the tree.
+        harness.wait_until(lambda: len(run.windows()) == 1, what="the about box to close")
 
     def test_the_joke_box_and_the_caption_by_keys_read_their_texts(self):
         d = self.desktop
@@ -199,7 +200,7 @@ class AccessibilityTest(harness.DesktopTestCase):
         self.shot("joke-box-by-keys", d.frame_geometry(run.wait_window(title="Tapbell",
                                                                          predicate=lambda w: d.geometry(w).width < 590)))
         d.key("Return")
-        harness.wait_until(lambda: tree.window(role="dialog") is None, what="the joke box to close")
+        harness.wait_until(lambda: len(run.windows()) == 1, what="the joke box to close")
 
         photo = self.tab_to(tree, "写真")
         self.assertEqual(photo.get_role_name(), "push button")
