@@ -8,10 +8,8 @@
 #include "ProgramFiles.h"
 #include "ProgramOptions.h"
 #include "Settings.h"
-#include "ScreenPlacement.h"
 #include "SecondTicker.h"
 #include "SessionBusProbe.h"
-#include "X11Window.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -53,21 +51,6 @@ void warnOfWayland()
                              "unset QT_QPA_PLATFORM to use X11 (XWayland)\n");
 }
 
-// The window is a fixed drawing whose texts fill their boxes: a text larger
-// than drawn would be cut, so the window grows as a whole instead, as it
-// does with QT_SCALE_FACTOR, when the desktop asks for larger text (its
-// "Xft.dpi", which Qt follows in the sizes of fonts but not of a window).
-// A scale the user gives Qt is left as given.
-void followDesktopTextScale()
-{
-    if (!qgetenv("QT_QPA_PLATFORM").startsWith("xcb") || qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-        || qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS"))
-        return;
-    const double factor = TextScaleFactor(X11Window::desktopResources());
-    if (factor > 1.0)
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(factor));
-}
-
 // Answers --help or --version on standard output, with no window or display.
 bool answerProgramOption(int& argc, char** argv, const QStringList& arguments)
 {
@@ -105,7 +88,6 @@ int main(int argc, char** argv)
         return 1;
     }
     warnOfWayland();
-    followDesktopTextScale();
     // Before Qt first connects to it, as the window is made.
     GiveUpSilentSessionBus(std::chrono::seconds(1));
 

@@ -136,24 +136,6 @@ xcb_timestamp_t serverTimeNow()
 
 namespace X11Window {
 
-QByteArray desktopResources()
-{
-    xcb_connection_t* own = xcb_connect(nullptr, nullptr);
-    QByteArray resources;
-    if (!xcb_connection_has_error(own)) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(own)).data;
-        // The whole list: a desktop's is a few kB.
-        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            own, xcb_get_property(own, 0, screen->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16),
-            nullptr));
-        if (reply && reply->format == 8)
-            resources = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                   xcb_get_property_value_length(reply.get()));
-    }
-    xcb_disconnect(own);
-    return resources;
-}
-
 bool activate(QWindow* window)
 {
     xcb_connection_t* connection = qtConnection();

@@ -12,12 +12,6 @@ class QWindow;
 // nothing (activate() returns false) on any other display server.
 namespace X11Window {
 
-// The X resources that the desktop has set for its programs (the root
-// window's RESOURCE_MANAGER, where "Xft.dpi" says how large text is drawn),
-// read on a connection of its own, so before the application exists too.
-// Empty without an X display.
-QByteArray desktopResources();
-
 // Asks the window manager to bring the window to the front, shown, with the
 // keyboard focus. Focus-stealing prevention (mutter, KWin) refuses a program's
 // request whose time is older than the user's last key or click elsewhere,

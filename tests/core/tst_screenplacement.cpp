@@ -27,29 +27,6 @@ private Q_SLOTS:
         QFETCH(QPoint, topLeft);
         QCOMPARE(CentredTopLeft(frame, available), topLeft);
     }
-
-    void textScaleFollowsTheDesktopsDpi_data()
-    {
-        QTest::addColumn<QByteArray>("resources");
-        QTest::addColumn<double>("factor");
-        QTest::newRow("none") << QByteArray() << 1.0;
-        QTest::newRow("other resources") << QByteArray("Xcursor.size:\t24\nXft.antialias:\t1\n") << 1.0;
-        QTest::newRow("as drawn") << QByteArray("Xft.dpi:\t96\n") << 1.0;
-        QTest::newRow("smaller") << QByteArray("Xft.dpi:\t72\n") << 1.0;
-        QTest::newRow("large text") << QByteArray("Xft.antialias:\t1\nXft.dpi:\t120\nXft.hinting:\t1\n") << 1.25;
-        QTest::newRow("twice, no tab, no newline") << QByteArray("Xft.dpi: 192") << 2.0;
-        QTest::newRow("fractional") << QByteArray("Xft.dpi:\t144.0\n") << 1.5;
-        QTest::newRow("absurd") << QByteArray("Xft.dpi:\t9600\n") << 4.0;
-        QTest::newRow("garbage") << QByteArray("Xft.dpi:\tlarge\n") << 1.0;
-        QTest::newRow("another name") << QByteArray("Xft.dpix:\t192\n") << 1.0;
-    }
-
-    void textScaleFollowsTheDesktopsDpi()
-    {
-        QFETCH(QByteArray, resources);
-        QFETCH(double, factor);
-        QCOMPARE(TextScaleFactor(resources), factor);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestScreenPlacement)

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Large text and a large scale on a small screen, on the real binary under
 Xvfb (1024 x 768) + icewm: the window grows as a whole when the desktop asks
-for larger text (its Xft.dpi, as desktops set it for large text), as it does
-with QT_SCALE_FACTOR, and a window larger than the screen is placed with its
-top left corner on the screen. Screenshots are kept for looking at.
+for larger text (its Xft.dpi, as desktops set it for large text; Qt scales
+the window by it), as it does with QT_SCALE_FACTOR, and a window larger than
+the screen is placed with its top left corner on the screen. Screenshots are
+kept for looking at.
 
 Run: /usr/bin/python3 tests/e2e/test_large_text.py --binary build/tapbell --shots build/e2e-shots
 """
@@ -45,12 +46,6 @@ class LargeTextTest(harness.DesktopTestCase):
         self.assertLessEqual(frame.right, harness.SCREEN_WIDTH)
         self.assertLessEqual(frame.bottom, harness.SCREEN_HEIGHT)
         self.shot("xft-dpi-144", frame)
-
-    def test_a_scale_given_to_qt_is_kept(self):
-        d = self.desktop
-        self.set_desktop_dpi(144)
-        run, main = self.open_settled(1.0, env={"QT_SCALE_FACTOR": "1"})
-        self.shot("scale-1-over-dpi-144", d.frame_geometry(main))
 
     def test_a_window_larger_than_the_screen_shows_its_top_left(self):
         d = self.desktop
