@@ -7,10 +7,15 @@
 #include "LightPalette.h"
 #include "QuestionBox.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 
 namespace {
@@ -33,6 +38,54 @@ void selectItem(QComboBox* list, int index)
     // A narrow box shows the start of its text, not the end.
     if (list->lineEdit())
         list->lineEdit()->setCursorPosition(0);
+}
+
+// Return in a name field while its completion list is open would close the
+// chooser from inside that list, which holds the keyboard: the window below
+// is then left inactive with nothing focused, though it takes keys. Return
+// there closes the list first and reaches the field once the list is gone.
+class ReturnAfterCompletion : public QObject {
+public:
+    ReturnAfterCompletion(QLineEdit* field, QCompleter* completer)
+        : QObject(completer->popup())
+        , m_field(field)
+        , m_completer(completer)
+    {
+        completer->popup()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        auto* list = static_cast<QAbstractItemView*>(watched);
+        // A name picked in the list is taken, as the list itself would.
+        const auto* names = qobject_cast<const QAbstractProxyModel*>(m_completer->completionModel());
+        if (list->currentIndex().isValid() && names)
+            m_field->setText(m_completer->pathFromIndex(names->mapToSource(list->currentIndex())));
+        list->hide();
+        QMetaObject::invokeMethod(
+            m_field,
+            [field = m_field, code = key->key()] {
+                QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+                QCoreApplication::sendEvent(field, &press);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    QPointer<QLineEdit> m_field;
+    QCompleter* m_completer;
+};
+
+void ReturnAfterCompletionCloses(QLineEdit* field)
+{
+    if (QCompleter* completer = field->completer())
+        new ReturnAfterCompletion(field, completer);
 }
 
 }  // namespace
@@ -179,11 +232,10 @@ bool SettingsStrip::chooseFile(const QString& title, const QString& filter)
     OpenDialog1.setNameFilter(filter);
     if (!m_lastChosenFile.isEmpty())
         OpenDialog1.selectFile(m_lastChosenFile);
+    if (auto* nameField = OpenDialog1.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        ReturnAfterCompletionCloses(nameField);
     QWidget* const returnTo = QApplication::focusWidget();
     const int answer = OpenDialog1.exec();
-    // Return in the name field while its completion list is open closes the
-    // chooser under that list, and the window below is left inactive with
-    // nothing focused, though it takes keys. It is given the focus back.
     if (returnTo && returnTo->isVisible()) {
         returnTo->activateWindow();
         returnTo->setFocus(Qt::OtherFocusReason);
