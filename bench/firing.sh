@@ -172,9 +172,9 @@ sample at the audio driver, each with a median below 100 ms.
 
 ## Reading the numbers
 
-- **The window thread shows the panel; a sound thread starts the sound.** \`fireAlarm()\` shows the panel,
-  restores the window, handles the pending events once (\`processEvents()\`) and then calls
-  \`StartAlarmSound()\`, which hands the file to the sound thread and returns: SDL's audio is started and the
+- **The window thread shows the panel; a sound thread starts the sound.** \`AlarmRun\`'s firing has the
+  window show the panel and restore itself (\`fireAlarm()\`), handles the pending events once
+  (\`processEvents()\`) and then calls \`StartAlarmSound()\`, which hands the file to the sound thread and returns: SDL's audio is started and the
   output opened there, so neither waits for the other. With a window manager the minimised window is
   unmapped; restoring it asks the window manager to map it, and the Expose that lets Qt paint comes back only
   after that round trip.
@@ -188,7 +188,7 @@ sample at the audio driver, each with a median below 100 ms.
   \`DBUS_SESSION_BUS_ADDRESS=disabled:\` shows the call without that attempt.
 - **The beeps start one beep-timer interval after the alarm.** With SoundMode 1, \`StartAlarmSound()\` only
   starts \`BeepTimer\` (1000 ms), as the beep sequence's rhythm asks; the first beep, and with it the opening
-  of the output, comes at its first timeout: see the row "fireAlarm() returned ... → first beep()".
+  of the output, comes at its first timeout: see the row "the firing returned ... → first beep()".
 - **The ticker** fires 3 ms after the whole second by design (\`MillisecondsPastTheSecond\`), plus the
   timer's own lateness: the first breakdown row.
 

@@ -102,7 +102,7 @@ struct Probe {
     bool armed = false;  // from the start button's click on
     Moment tick;         // the ticker's timeout, before the form's handler
     Moment tickHandled;  // the form's handler (and so the whole firing) has returned
-    Moment panelShown;   // the alarm panel's Show event: fireAlarm has begun
+    Moment panelShown;   // the alarm panel's Show event: the window's part of the firing has begun
     Moment exposed;      // the window exposed again after the firing began
     Moment panelPainted; // the alarm panel's first Paint event (its start)
     Moment onScreen;     // the repaint holding it has returned and an X round trip is done
@@ -640,7 +640,7 @@ int series(int argc, char** argv, bool beeps, int runs, const std::string& title
     row("&nbsp;&nbsp;of which the X round trip", column([](const Run& r) { return value(r, "roundTrip"); }), 2);
     if (beeps) {
         row("panel shown → first Beeper::beep() (the beep timer's first timeout)", span("panelShown", "beep"), 2);
-        row("&nbsp;&nbsp;fireAlarm() returned, the beep timer started just before → first beep()",
+        row("&nbsp;&nbsp;the firing returned, the beep timer started just before → first beep()",
             span("tickHandled", "beep"), 2);
     }
     row(beeps ? "first beep() → SDL_InitSubSystem(AUDIO) begins" : "panel shown → SDL_InitSubSystem(AUDIO) begins",
@@ -651,7 +651,7 @@ int series(int argc, char** argv, bool beeps, int runs, const std::string& title
     row(beeps ? "Mix_PlayChannelTimed" : "Mix_PlayMusic", span("playBegin", "playEnd"), 2);
     row("play returned → first non-silent buffer at the driver = (b)", span("playEnd", "heard"), 2);
     row("dlopen(SDL2_mixer), done by Start before the minute, not part of (b)", span("loadBegin", "loadEnd"), 2);
-    row("minute began → the tick's handling returned (fireAlarm() with the sound's start)", at("tickHandled"), 2);
+    row("minute began → the tick's handling returned (the firing with the sound's start)", at("tickHandled"), 2);
     std::printf("\n");
 
     int paintedFirst = 0;

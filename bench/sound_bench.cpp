@@ -290,7 +290,7 @@ int latency(int argc, char** argv, bool midi, int runs)
 
     Alarm alarm;
     NoBeeper beeper;
-    Ringer ringer(alarm, beeper);
+    Ringer ringer(beeper);
     alarm.setSoundMode(midi ? 3 : 2);
     alarm.setWavePath(files.wave);
     alarm.setMidiPath(files.midi);
@@ -311,7 +311,7 @@ int latency(int argc, char** argv, bool midi, int runs)
             QFile::remove(files.capture);
 
         const auto start = SteadyClock::now();
-        ringer.StartAlarmSound(QString());
+        ringer.StartAlarmSound(alarm.sound(QString()), alarm.state().BeepCount);
         const auto returned = SteadyClock::now();
         if (outputOpenings == 1)
             ++opened;
@@ -488,6 +488,10 @@ int memory(int argc, char** argv, const QString& mode, int cycles)
     Files files;
     captureInto(files);
     MediaPlayer player;
+    int cycle = 0;
+    QObject::connect(&player, &MediaPlayer::Failed, [&cycle] {
+        std::fprintf(stderr, "sound_bench: cycle %d: the file did not play\n", cycle);
+    });
     Mix_SetPostMix(postMix, nullptr);
 
     handleEventsFor(50);
@@ -496,16 +500,12 @@ int memory(int argc, char** argv, const QString& mode, int cycles)
     const std::vector<int> marks = {1, 10, 20, 50, 100, 150, 200, 300, 500, 1000};
     std::vector<std::pair<int, Usage>> series;
     int silent = 0;
-    for (int cycle = 1; cycle <= cycles; ++cycle) {
+    for (cycle = 1; cycle <= cycles; ++cycle) {
         const bool midi = mode == QLatin1String("midi") || (mode == QLatin1String("alternate") && cycle % 2 == 0);
         player.FileName = midi ? files.midi : files.wave;
         resetHook();
-        try {
-            player.Open();
-            player.Play();
-        } catch (const MediaError& error) {
-            std::fprintf(stderr, "sound_bench: cycle %d: %s\n", cycle, error.what());
-        }
+        player.Open();
+        player.Play();
         if (!waitForSound(5000))
             ++silent;
         handleEventsFor(75);

@@ -229,11 +229,3 @@ AlarmSound Alarm::sound(const QString& voiceFile) const
 {
     return ChooseAlarmSound(m_state.SoundMode, voiceFile, m_state.WavePath, m_state.MidiPath);
 }
-
-bool Alarm::nextBeep()
-{
-    if (m_state.BeepsDone > m_state.BeepCount)
-        return false;
-    m_state.BeepsDone += 1;
-    return true;
-}

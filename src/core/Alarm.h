@@ -25,7 +25,7 @@ struct TickDecision {
 };
 
 // The alarm and the user's settings, and every change of them: choosing,
-// clearing, starting, the tick's decision, the snooze and the beep count.
+// clearing, starting, the tick's decision and the snooze.
 // Each transition takes the time it happens at; nothing here reads a clock.
 //
 // An armed alarm waits for a moment, not for a text on the clock: the first
@@ -121,11 +121,6 @@ public:
     // file when it exists, else empty.
     AlarmSound sound(const QString& voiceFile) const;
 
-    // A beep sequence: BeepCount + 1 beeps, one a second.
-    void startBeeps() { m_state.BeepsDone = 0; }
-    // Counts the next beep; false when the sequence is over instead.
-    bool nextBeep();
-
 private:
     int hour() const { return m_state.AlarmHour.toInt(); }
     int minute() const { return m_state.AlarmMinute.toInt(); }
@@ -139,8 +134,8 @@ private:
     Phase m_phase = Phase::Idle;
     bool m_snoozed = false;
     int m_defaultInterval = 0;
-    int m_voiceActivity = 0;
-    QString m_planLabel;  // the activity whose button is down, 0 for none
+    int m_voiceActivity = 0;  // the activity whose button is down, 0 for none
+    QString m_planLabel;
     std::function<void()> m_nextMomentChanged;
     QDateTime m_due;    // the moment armed for, kept while ringing for the snooze
     QDate m_dueDate;    // the day of its hh:mm, which a spring-forward gap may move the moment off

@@ -21,3 +21,11 @@ AlarmSound ChooseAlarmSound(int soundMode, const QString& voiceFile, const QStri
     sound.files.removeAll(QString());
     return sound;
 }
+
+bool BeepSequence::next()
+{
+    if (m_done > m_beepCount)
+        return false;
+    m_done += 1;
+    return true;
+}

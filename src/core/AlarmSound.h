@@ -16,3 +16,15 @@ struct AlarmSound {
 // so every sounding mode ends in the beep sequence; only mode 0 (and an
 // unknown mode) stays silent.
 AlarmSound ChooseAlarmSound(int soundMode, const QString& voiceFile, const QString& wavePath, const QString& midiPath);
+
+// A beep sequence: `beepCount` + 1 beeps, one a second, counted from its start.
+class BeepSequence {
+public:
+    explicit BeepSequence(int beepCount = -1) : m_beepCount(beepCount) {}
+    // Counts the next beep; false when the sequence is over instead.
+    bool next();
+
+private:
+    int m_beepCount;
+    int m_done = 0;
+};

@@ -6,8 +6,8 @@
 inline const QString UnsetMarker = QStringLiteral("??");
 
 // Everything the program knows about the user's settings and the current
-// alarm. One instance lives for the whole run; the windows read and write
-// its fields directly. Times are kept as texts ("07", "30"), as shown.
+// alarm, held by the Alarm, which alone changes it. Times are kept as texts
+// ("07", "30"), as shown.
 struct AlarmState {
     int SoundMode = 0;        // 0 silent, 1 beeps, 2 WAVE, 3 MIDI
     int BeepCount = 10;       // a beep sequence gives BeepCount + 1 beeps
@@ -21,7 +21,6 @@ struct AlarmState {
     QString SettingsFileName;
     QString WavePath;
     QString MidiPath;
-    int BeepsDone = 0;
     bool AlarmArmed = false;
 
     bool alarmComplete() const

@@ -44,11 +44,6 @@ QString RemainingSpeech(const QString& remaining)
     return text;
 }
 
-QString TimeLeftSpeech(const QString& remaining)
-{
-    return QStringLiteral("あと") + RemainingSpeech(remaining);
-}
-
 QString WarningSpeech(const QString& activityLabel, const QString& remaining, const QString& secondLine)
 {
     QString text = QStringLiteral("「") + activityLabel + QStringLiteral("」まで、あと") + RemainingSpeech(remaining)

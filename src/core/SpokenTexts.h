@@ -20,9 +20,6 @@ QString PlanSpeech(const QString& plannedTime);
 // "1時間30分"): read as "00:30" it would sound like a time of day.
 QString RemainingSpeech(const QString& remaining);
 
-// Back at the window while an alarm waits: "あと1時間30分".
-QString TimeLeftSpeech(const QString& remaining);
-
 // The warning box as one text, its first line with the time left as a span.
 QString WarningSpeech(const QString& activityLabel, const QString& remaining, const QString& secondLine);
 

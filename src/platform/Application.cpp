@@ -288,8 +288,13 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
             // its own restore takes it back.
             if (!event->spontaneous())
                 m_minimizeUnconfirmed = minimized;
-            // Mapped as a normal window before the window manager minimises it (mutter).
-            else if (!minimized && m_minimizeUnconfirmed)
+            // Not a restore: a window that starts minimised is mapped as a
+            // normal one before the window manager minimises it (mutter,
+            // KWin), and Qt hands on the states it read later than the window
+            // manager's word, sometimes after it. What the window manager
+            // shows now decides.
+            else if (!minimized && wasMinimized
+                     && (m_minimizeUnconfirmed || X11Window::isIconic(m_mainWindow->windowHandle())))
                 return QApplication::eventFilter(watched, event);
             if (minimized && !wasMinimized && !m_minimizedToTaskbar && m_isTaskbarOnly && m_isTaskbarOnly())
                 showTitleInTaskbar();

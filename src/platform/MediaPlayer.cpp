@@ -134,11 +134,11 @@ MediaPlayer::~MediaPlayer()
 void MediaPlayer::Open()
 {
     Close();
-    if (FileName.isEmpty())
-        throw MediaError("no file name");
-    const DeviceKind kind = deviceFor(FileName);
-    if (kind == DeviceKind::None)
-        throw MediaError("no device plays this kind of file");
+    const DeviceKind kind = FileName.isEmpty() ? DeviceKind::None : deviceFor(FileName);
+    if (kind == DeviceKind::None) {
+        refuse();
+        return;
+    }
     m_midi = kind == DeviceKind::Midi;
     // The settings keep a name's bytes as they were read; these are them.
     const QByteArray path = PathToBytes(FileName);
@@ -159,7 +159,8 @@ void MediaPlayer::Open()
     try {
         std::thread(read).detach();
     } catch (const std::system_error&) {
-        throw MediaError("no thread to read the file");
+        refuse();
+        return;
     }
     m_state = State::Opening;
     m_readDeadline.start();
@@ -238,8 +239,12 @@ void MediaPlayer::Play()
         m_playWhenOpen = true;
         return;
     }
-    if (!isOpen())
-        throw MediaError("no device is open");
+    if (m_state == State::Refused)
+        return;  // its Failed is on the way
+    if (!isOpen()) {
+        refuse();
+        return;
+    }
     startPlayback();
 }
 
@@ -268,6 +273,23 @@ void MediaPlayer::fail()
         return;
     Close();
     Q_EMIT Failed();
+}
+
+// Said from the event loop as a later failure is, so that whoever tries the
+// next file does so from there too, never from inside this player's call.
+void MediaPlayer::refuse()
+{
+    m_state = State::Refused;
+    const quint64 opening = m_opening;
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening] {
+            if (opening == m_opening && m_state == State::Refused) {
+                m_state = State::Closed;
+                Q_EMIT Failed();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaPlayer::Close()

@@ -9,13 +9,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <stdexcept>
-
-// Refusal to open or play a sound file, with the reason.
-class MediaError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Plays one WAVE or MIDI file at a time, once, without blocking, and says
 // when it has ended. The kind of device follows the file name's extension
@@ -36,12 +29,12 @@ public:
     bool isOpening() const { return m_state == State::Opening; }
 
     // Closes a device still open, then begins reading FileName and opening
-    // its device. Throws MediaError for what the name tells at once (none,
-    // no device for its kind); what is found later comes as Failed.
+    // its device. A file that cannot play comes back as Failed, whether the
+    // name tells it at once (none, no device for its kind) or it is found later.
     void Open();
     // Plays the open file from its start, or as soon as it has opened;
-    // Notify follows when it has ended. Throws MediaError with no device
-    // open or opening; a play the mixer refuses closes it and comes as Failed.
+    // Notify follows when it has ended. With no device open or opening, and
+    // when the mixer refuses the play, Failed follows and nothing is open.
     void Play();
     // Stops and releases the open device, if any, or gives up one still
     // opening: neither sound nor signal comes from it afterwards.
@@ -57,11 +50,13 @@ Q_SIGNALS:
     // The file could not be played after all (not a regular file of a sane
     // size, not of its kind or damaged, not read in time, refused by the
     // mixer, not heard by the time its first sound was due or before it
-    // ended), or the output did not open. Nothing is open any more.
+    // ended), or the output did not open. Nothing is open any more. Never
+    // from inside Open or Play: always from the event loop.
     void Failed();
 
 private:
-    enum class State { Closed, Opening, Open };
+    // Refused: refused at once, its Failed on the way.
+    enum class State { Closed, Refused, Opening, Open };
     struct Music;  // what the sound thread holds for this player
 
     void fileRead(quint64 opening, const MixerSound& sound, const QByteArray& bytes);
@@ -70,6 +65,7 @@ private:
     void loaded(quint64 opening, bool loaded, bool playRefused);
     void startPlayback();
     void fail();
+    void refuse();
     static void musicFinished();
     static void watchMix(void*, quint8* stream, int length);
     static bool startMusic(const Music& music, quint64 playback);

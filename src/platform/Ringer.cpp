@@ -1,9 +1,6 @@
 #include "Ringer.h"
 
-#include "Alarm.h"
 #include "Beeper.h"
-
-#include <QFileInfo>
 
 #include <utility>
 
@@ -16,9 +13,8 @@ const QString NoSoundAtAlarmMessage = QStringLiteral("アラームの音を鳴�
 
 }  // namespace
 
-Ringer::Ringer(Alarm& alarm, Beeper& beeper, QObject* parent)
+Ringer::Ringer(Beeper& beeper, QObject* parent)
     : QObject(parent)
-    , m_alarm(alarm)
     , m_beeper(beeper)
 {
     setObjectName(QStringLiteral("Ringer"));
@@ -31,57 +27,46 @@ Ringer::Ringer(Alarm& alarm, Beeper& beeper, QObject* parent)
     connect(&BeepTimer, &QTimer::timeout, this, &Ringer::BeepTimerTimer);
     connect(&MediaPlayer1, &MediaPlayer::Notify, this, &Ringer::MediaPlayer1Notify);
     connect(&MediaPlayer1, &MediaPlayer::Failed, this, &Ringer::playNextAlarmSound);
-    connect(&AudioOutputReports::instance(), &AudioOutputReports::givenUp, this, [this](const QString& reason) {
-        if (m_alarm.phase() == Alarm::Phase::Ringing)
-            Q_EMIT problemAtAlarm(reason);
-    });
 }
 
-void Ringer::StartAlarmSound(const QString& voiceFile)
+void Ringer::StartAlarmSound(const AlarmSound& sound, int beepCount)
 {
-    m_alarmSound = m_alarm.sound(QFileInfo(voiceFile).isFile() ? voiceFile : QString());
+    m_alarmSound = sound;
+    m_alarmBeepCount = beepCount;
     playNextAlarmSound();
-    checkOutput(true);
+    // Nothing is said for an alarm that is meant to be silent.
+    if (sound.beeps || !sound.files.isEmpty())
+        checkOutput(true);
 }
 
 // A file that cannot play is passed over without a message; when none
-// plays, the beeps sound instead. A file can also fail once its device has
-// opened in the background, and the player's Failed brings us back here.
+// plays, the beeps sound instead. The player's Failed brings us back here,
+// whether the file was refused at once or once its device had opened.
 void Ringer::playNextAlarmSound()
 {
-    while (!m_alarmSound.files.isEmpty()) {
-        if (play(m_alarmSound.files.takeFirst()))
-            return;
+    if (!m_alarmSound.files.isEmpty()) {
+        MediaPlayer1.FileName = m_alarmSound.files.takeFirst();
+        MediaPlayer1.Open();
+        MediaPlayer1.Play();
+        return;
     }
     if (std::exchange(m_alarmSound.beeps, false)) {
-        m_alarm.startBeeps();
-        startBeepTimer();
+        startBeeps(m_alarmBeepCount);
         if (m_alarmSound.firstBeepAtOnce)
             BeepTimerTimer();
     }
 }
 
-bool Ringer::play(const QString& fileName)
+void Ringer::startWarningBeeps(int beepCount)
 {
-    try {
-        MediaPlayer1.FileName = fileName;
-        MediaPlayer1.Open();
-        MediaPlayer1.Play();
-        return true;
-    } catch (const MediaError&) {
-        return false;
-    }
+    startBeeps(beepCount);
 }
 
-void Ringer::startWarningBeeps()
+// A sequence under way starts counting afresh; starting the running timer
+// would restart its rhythm.
+void Ringer::startBeeps(int beepCount)
 {
-    m_alarm.startBeeps();
-    startBeepTimer();
-}
-
-// Starting a running timer would restart its rhythm.
-void Ringer::startBeepTimer()
-{
+    m_beeps = BeepSequence(beepCount);
     if (!BeepTimer.isActive())
         BeepTimer.start();
 }
@@ -97,8 +82,7 @@ void Ringer::stopBeeps()
 void Ringer::stopForSnooze()
 {
     stopBeeps();
-    if (m_alarm.playsFile())
-        MediaPlayer1.Close();
+    MediaPlayer1.Close();
 }
 
 void Ringer::close()
@@ -108,7 +92,7 @@ void Ringer::close()
 
 void Ringer::BeepTimerTimer()
 {
-    if (!m_alarm.nextBeep()) {
+    if (!m_beeps.next()) {
         stopBeeps();
         return;
     }
@@ -125,11 +109,8 @@ void Ringer::checkSoundOutput()
     checkOutput(false);
 }
 
-// Nothing is said for an alarm that is meant to be silent.
 void Ringer::checkOutput(bool atAlarm)
 {
-    if (!m_alarm.makesSound())
-        return;
     m_soundCheck.start([this, atAlarm](const QString& failure) {
         if (failure.isEmpty())
             return;

@@ -8,30 +8,29 @@
 #include <QString>
 #include <QTimer>
 
-class Alarm;
 class Beeper;
 
 // The alarm's sound, from its firing to its end: the files tried in turn,
 // the beeps when none plays, the warnings' beeps, and whether the sound
-// output can be heard at all. It needs no window; the window drives it and
-// shows what it reports.
+// output can be heard at all. It is told what to play and how many beeps,
+// and says what went wrong by its signals.
 class Ringer : public QObject {
     Q_OBJECT
 public:
-    Ringer(Alarm& alarm, Beeper& beeper, QObject* parent = nullptr);
+    explicit Ringer(Beeper& beeper, QObject* parent = nullptr);
 
-    // The firing's sound. `voiceFile` is the activity's voice file, or empty
-    // for none; a name that is no file is passed over.
-    void StartAlarmSound(const QString& voiceFile);
-    // An interim warning's beep sequence.
-    void startWarningBeeps();
+    // The firing's sound: `sound`'s files in turn, then its beeps, a
+    // sequence of `beepCount` + 1.
+    void StartAlarmSound(const AlarmSound& sound, int beepCount);
+    // An interim warning's beep sequence of `beepCount` + 1 beeps.
+    void startWarningBeeps(int beepCount);
     // The beeps stop, and a playing file too: the alarm was put off.
     void stopForSnooze();
     void stopBeeps();
     // Releases the sound output: the program ends or the alarm is cleared.
     void close();
-    // Asks whether the alarm's sound can be heard here, while there is time
-    // to fix it; cannotSoundHere() says why not.
+    // Asks whether a sound can be heard here, while there is time to fix
+    // it; cannotSoundHere() says why not.
     void checkSoundOutput();
 
     void BeepTimerTimer();
@@ -46,13 +45,13 @@ Q_SIGNALS:
 
 private:
     void playNextAlarmSound();
-    bool play(const QString& fileName);
-    void startBeepTimer();
+    void startBeeps(int beepCount);
     void checkOutput(bool atAlarm);
 
-    Alarm& m_alarm;
     Beeper& m_beeper;
     AlarmSound m_alarmSound;  // what is left to try of the ringing alarm's sound
+    int m_alarmBeepCount = -1;
+    BeepSequence m_beeps;
     MediaPlayer MediaPlayer1;
     QTimer BeepTimer;
     AudioOutputCheck m_soundCheck;

@@ -195,6 +195,20 @@ void skipTaskbar(QWindow* window)
     xcb_flush(connection);
 }
 
+bool isIconic(QWindow* window)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window || !window->handle())
+        return false;
+    const char name[] = "WM_STATE";
+    const Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const std::vector<uint32_t> state = property32(connection, xcb_window_t(window->winId()), atom->atom, atom->atom, 2);
+    return !state.empty() && state.front() == IconicState;
+}
+
 IconicWatch::IconicWatch(QWidget* window)
     : QObject(window)
     , m_window(window)

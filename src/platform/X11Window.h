@@ -28,6 +28,11 @@ void setUrgent(QWindow* window, bool urgent);
 // (the state is read when the window is mapped).
 void skipTaskbar(QWindow* window);
 
+// Whether the window manager shows the window minimised now: ICCCM's
+// IconicState in WM_STATE, asked of the X server as this is called. False on
+// any other display server.
+bool isIconic(QWindow* window);
+
 // Tells each time the window manager shows a top-level widget minimised:
 // ICCCM's IconicState in WM_STATE, which only the window manager writes.
 // (Qt's own idea of the state also echoes what the program asked for.)

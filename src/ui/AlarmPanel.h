@@ -42,16 +42,15 @@ public:
     // Put off once: the next firing is the last, unless `canSnoozeAgain`.
     void showSnoozed(bool canSnoozeAgain);
 
-    void DoImageClick();
-    void FaceImageMouseDown();
-    void FaceImageMouseUp();
-
 Q_SIGNALS:
     void acknowledged();
     void snoozeAsked();
 
 private:
     void updateSpokenName();
+    void DoImageClick();
+    void FaceImageMouseDown();
+    void FaceImageMouseUp();
 
     Ui::AlarmPanel ui;
     QString m_activityLabel;

@@ -4,6 +4,7 @@
 #include "Alarm.h"
 #include "AlarmClock.h"
 #include "AlarmPanel.h"
+#include "AlarmRun.h"
 #include "AlarmSound.h"
 #include "AlarmTexts.h"
 #include "Announcer.h"
@@ -24,7 +25,6 @@
 #include "PickerRowKeys.h"
 #include "PictureButton.h"
 #include "ProgramFiles.h"
-#include "Ringer.h"
 #include "Settings.h"
 #include "SettingsStrip.h"
 #include "SpokenTexts.h"
@@ -32,8 +32,6 @@
 
 #include <QApplication>
 #include <QWindow>
-
-#include <utility>
 
 namespace {
 
@@ -46,8 +44,6 @@ const QString PhotoCaption = QStringLiteral(
     "  パキスタン北部のヒマラヤに匹敵する大山脈、それがカラコルムです．\n"
     "  ６～８０００ｍ級の山々に囲まれたこの地域では様々な民族が生活してます．\n"
     "  その中の一つ、フンザ地方にあるカリーマーバードの村を’９４に訪れた時に出会った少女です．");
-
-const QString PictureFileName = QStringLiteral("Tapbell.BMP");
 
 const QColor Black(0x00, 0x00, 0x00);
 const QColor Blue(0x00, 0x00, 0xFF);
@@ -74,7 +70,8 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     InstallFormAccessibility();
     ui.setupUi(this);
     ui.TimeProgressBar->reset();  // no value until the clock's first tick sets one
-    m_ringer = new Ringer(m_alarm, beeper, this);
+    m_run = new AlarmRun(m_alarm, beeper, m_clock, AlarmTimer, m_folders, this);
+    m_run->setClockWatched([this] { return isVisible() && !isMinimized(); });
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -88,17 +85,12 @@ TMainForm::TMainForm(Application& application, Alarm& alarm, const QString& prog
     coverSettingsStrip(true);
     showActivities();
     connectHandlers();
-    // Whatever changes the alarm plans the clock's next tick.
-    m_alarm.setNextMomentChanged([this] { scheduleNextTick(); });
     // The clock runs from here on, also while the first-run box is open.
-    AlarmTimer.start();
+    m_run->startClock();
     FormCreate();
 }
 
-TMainForm::~TMainForm()
-{
-    m_alarm.setNextMomentChanged({});
-}
+TMainForm::~TMainForm() = default;
 
 // Rows of like buttons are known by a prefix and their number.
 void TMainForm::findButtonRows()
@@ -189,18 +181,20 @@ void TMainForm::connectHandlers()
     connect(new PictureButton(ui.MarkImage), &PictureButton::pressed, this, &TMainForm::MarkImageClick);
 
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
-    connect(m_ringer, &Ringer::problemAtAlarm, this, &TMainForm::reportAtAlarm);
-    connect(m_ringer, &Ringer::cannotSoundHere, &m_application, &Application::showMessage);
-    connect(&AlarmNotifier, &DesktopNotifier::activated, this, &TMainForm::ApplicationRestore);
-    connect(&m_pictureLoader, &PictureLoader::loaded, this, [this](const QImage& picture) {
-        m_alarmPanel->showPicture(picture);
-    });
-    connect(&m_pictureLoader, &PictureLoader::failed, this, [this](const QString& path, const QString& problem) {
-        reportAtAlarm(QStringLiteral("%1 を読み込めませんでした．\n%2").arg(path, problem));
-    });
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(&AlarmTimer, &Ticker::timeout, this, &TMainForm::AlarmTimerTimer);
-    connect(&m_application, &Application::mainWindowShown, this, &TMainForm::catchUpClock);
+    connect(&m_application, &Application::mainWindowShown, m_run, &AlarmRun::catchUpClock);
+    connect(m_run, &AlarmRun::clockChanged, this, &TMainForm::showClock);
+    connect(m_run, &AlarmRun::warningDue, this, &TMainForm::ShowIntervalWarning);
+    connect(m_run, &AlarmRun::firing, this, &TMainForm::fireAlarm);
+    connect(m_run, &AlarmRun::pictureLoaded, this, [this](const QImage& picture) {
+        m_alarmPanel->showPicture(picture);
+    });
+    connect(m_run, &AlarmRun::snoozed, this, &TMainForm::showSnoozed);
+    connect(m_run, &AlarmRun::acknowledged, this, &TMainForm::CloseSpeedButtonClick);
+    connect(m_run, &AlarmRun::noticeClicked, this, &TMainForm::ApplicationRestore);
+    connect(m_run, &AlarmRun::report, this, &TMainForm::showReport);
+    connect(m_run, &AlarmRun::soundUnavailable, &m_application, &Application::showMessage);
     connect(ui.SetUpSpeedButton, &QPushButton::clicked, this, &TMainForm::SetUpSpeedButtonClick);
     // Programmatic changes run these handlers too, as a user's change would.
     connect(ui.Int1RadioButton, &QRadioButton::toggled, this, [this](bool on) { if (on) Int1RadioButtonClick(); });
@@ -265,6 +259,7 @@ void TMainForm::ApplyCommandLine()
         pressRowButton(m_activityButtons, size_t(plan.activity - 1), [this] { SpeedButtonD1Click(); });
     if (!plan.banner.isEmpty()) {
         m_bannerMessage = plan.banner;
+        m_run->setMessage(plan.banner);
         ui.MsgPanel->setText(BannerText(plan.banner));
         // A long message runs past the banner's edge: the rest is read by
         // pointing at it, and a screen reader reads it whole with the alarm.
@@ -317,8 +312,7 @@ void TMainForm::ApplicationRestore()
 
 void TMainForm::FormClose()
 {
-    AlarmNotifier.withdraw();
-    m_ringer->close();
+    m_run->close();
 }
 
 void TMainForm::CloseSpeedButtonClick()
@@ -408,11 +402,7 @@ void TMainForm::StartButtonClick()
     }
     minimizeForCountdown();
     makeAlarmPanel();
-    m_alarm.start(m_clock.now());  // started inside its minute, it fires at the next tick
-    // Said now, while there is time to fix it. This also loads the sound
-    // library now rather than at the alarm minute, where the load would hold
-    // back the alarm's sound by tens of ms.
-    m_ringer->checkSoundOutput();
+    m_run->start();
 }
 
 // Out of the way while the alarm counts down, with the alarm in the taskbar entry.
@@ -431,8 +421,9 @@ void TMainForm::makeAlarmPanel()
     if (m_alarmPanel)
         return;
     m_alarmPanel = new AlarmPanel(m_application, m_photoCaption, this);
-    connect(m_alarmPanel, &AlarmPanel::acknowledged, this, &TMainForm::CloseSpeedButtonClick);
+    connect(m_alarmPanel, &AlarmPanel::acknowledged, m_run, &AlarmRun::acknowledge);
     connect(m_alarmPanel, &AlarmPanel::snoozeAsked, this, &TMainForm::MoreButtonClick);
+    m_run->setPictureSize(m_alarmPanel->pictureSize());
     orderTabStops();
     m_alarmGuard = new InputGuard(this, m_clock, InputGuard::Arming::ByCaller);
 }
@@ -459,11 +450,10 @@ void TMainForm::orderTabStops()
 
 void TMainForm::ClearSpeedButtonClick()
 {
-    m_alarm.clear();
+    m_run->clear();
     ui.StartButton->setEnabled(false);
     ui.PlanTimePanel1->clear();
     ui.PlanTimePanel2->clear();
-    m_ringer->close();
     // The interval chosen for this alarm gives way to the saved default.
     checkIntervalButton(m_alarm.defaultInterval());
     for (QToolButton* button : m_hourButtons) {
@@ -521,21 +511,7 @@ void TMainForm::Int3RadioButtonClick()
 
 void TMainForm::AlarmTimerTimer()
 {
-    const QDateTime now = m_clock.now();
-    showClock(now.time());
-    const TickDecision decision = m_alarm.tick(now);
-    switch (decision.action) {
-    case TickAction::Nothing:
-        break;
-    case TickAction::Warn:
-        ShowIntervalWarning(decision.remaining);
-        break;
-    case TickAction::Fire:
-        fireAlarm();
-        break;
-    }
-    // After a warning box has closed too: the clock is read afresh then.
-    scheduleNextTick();
+    m_run->tick();
 }
 
 void TMainForm::showClock(QTime now)
@@ -546,35 +522,12 @@ void TMainForm::showClock(QTime now)
     // The last minutes of the day lie past the bar's end, which shows full;
     // the bar itself would ignore a value out of its range.
     ui.TimeProgressBar->setValue(qMin(face.dayBar, ui.TimeProgressBar->maximum()));
-    m_clockShown = true;
 }
 
-// The program sleeps until the next moment that changes anything it shows or
-// does. The clock is read afresh: a warning box may have been open for a while.
-// The first tick, a second after start, stands whatever happens before it.
-void TMainForm::scheduleNextTick()
-{
-    if (AlarmTimer.isActive() && m_clockShown)
-        AlarmTimer.setNextTickIn(m_alarm.msecsToNextTick(m_clock.now(), isVisible() && !isMinimized()));
-}
-
-// Back on screen after sleeping: the clock is put right at once, and wakes
-// with each minute again. Nothing is decided here; the ticks do that.
-void TMainForm::catchUpClock()
-{
-    if (!AlarmTimer.isActive() || !m_clockShown)
-        return;
-    const QTime now = m_clock.now().time();
-    showClock(now);
-    scheduleNextTick();
-    // Nothing on the screen says how long an alarm still waits.
-    if (state().AlarmArmed)
-        m_announcer->say(TimeLeftSpeech(RemainingTimeText(state().AlarmHour, state().AlarmMinute, now)));
-}
-
+// The window's part of the firing: up, on top, restored and focused, before
+// the alarm's sound starts.
 void TMainForm::fireAlarm()
 {
-    AlarmTimer.stop();
     makeAlarmPanel();
     m_alarmPanel->showFiring(m_alarm.planLabel(), m_bannerMessage);
     m_alarmGuard->arm();
@@ -589,8 +542,6 @@ void TMainForm::fireAlarm()
         m_application.restoreFromTaskbar();
     else
         showNormal();
-    // Read off the window thread: a decoration must never hold an alarm back.
-    loadPictureFile();
     if (!isActiveWindow())
         m_application.bringMainWindowToFront();
     m_alarmPanel->focusAcknowledge();
@@ -601,13 +552,11 @@ void TMainForm::fireAlarm()
     m_application.adoptOpenBoxes();
     if (underABox)
         m_announcer->say(m_alarmPanel->spokenText());
-    m_alarmComingUp = true;
-    QCoreApplication::processEvents();
-    startAlarmSound();
-    m_alarmComingUp = false;
-    AlarmNotifier.show(QStringLiteral("時間ですよ～"), AlarmNoticeText(m_alarm.alarmText(), m_bannerMessage));
-    for (const QString& report : std::exchange(m_heldReports, {}))
-        m_application.showError(report, [this](QDialog& box) { guardOnShowing(box); });
+}
+
+void TMainForm::showReport(const QString& text)
+{
+    m_application.showError(text, [this](QDialog& box) { guardOnShowing(box); });
 }
 
 // A box that comes up by itself, under a user who may be typing or clicking
@@ -617,36 +566,9 @@ void TMainForm::guardOnShowing(QWidget& box)
     new InputGuard(&box, m_clock, InputGuard::Arming::OnEachShow);
 }
 
-// The voice of the activity whose button is down, found beside the program.
-void TMainForm::startAlarmSound()
-{
-    const QString voiceFile = m_alarm.voiceFileName();
-    m_ringer->StartAlarmSound(voiceFile.isEmpty() ? QString() : FileInFolders(m_folders, voiceFile));
-}
-
-// A box opened while the alarm comes up (the window is painted first, and
-// whatever was waiting runs then) would hold back its sound until the box
-// is closed: such a report waits until the sound has started.
-void TMainForm::reportAtAlarm(const QString& text)
-{
-    if (m_alarmComingUp)
-        m_heldReports.append(text);
-    else
-        m_application.showError(text, [this](QDialog& box) { guardOnShowing(box); });
-}
-
-// Tapbell.BMP beside the program replaces the photograph when it has been
-// read; an empty file leaves no picture. One that cannot be read is reported,
-// but after the sound has started (see reportAtAlarm).
-void TMainForm::loadPictureFile()
-{
-    m_pictureLoader.load(m_folders, PictureFileName, m_alarmPanel->pictureSize());
-}
-
 void TMainForm::ShowIntervalWarning(const QString& Remaining)
 {
     const int activity = state().AlarmActivity.toInt();
-    m_ringer->startWarningBeeps();
     if (!IntDlg) {
         IntDlg = std::make_unique<TIntDlg>();
         guardOnShowing(*IntDlg);
@@ -658,21 +580,21 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
     if (IntDlg->isVisible())
         return;
     m_application.execBox(*IntDlg);
-    m_ringer->stopBeeps();
+    m_run->warningAnswered();
 }
 
 void TMainForm::MoreButtonClick()
 {
-    if (!m_alarm.canSnooze())
-        return;
-    AlarmNotifier.withdraw();
-    m_ringer->stopForSnooze();
+    m_run->snooze();
+}
+
+// The sound has stopped: the window goes out of the way again.
+void TMainForm::showSnoozed(const QString& rungText)
+{
     // The time that has just rung, not the snoozed one.
-    setWindowTitle(m_alarm.alarmText());
+    setWindowTitle(rungText);
     minimizeForCountdown();
-    m_alarm.snooze();
     m_alarmPanel->showSnoozed(m_alarm.canSnooze());
-    AlarmTimer.start();
     m_announcer->say(SnoozedSpeech(state().AlarmHour, state().AlarmMinute));
 }
 

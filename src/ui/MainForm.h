@@ -1,8 +1,6 @@
 #pragma once
 
 #include "Alarm.h"
-#include "DesktopNotifier.h"
-#include "PictureLoader.h"
 #include "ui_MainForm.h"
 
 #include <QTime>
@@ -12,23 +10,23 @@
 #include <memory>
 
 class AlarmPanel;
+class AlarmRun;
 class Announcer;
 class Application;
 class Beeper;
 class Clock;
 class InputGuard;
-class Ringer;
 class SettingsStrip;
 class TInfoDlg;
 class TIntDlg;
 class MainFormStyle;
 class Ticker;
 
-// The main window: the pickers, the clock and its tick, the command buttons,
-// and the order of things at start, at the firing and at the snooze. The
-// settings strip, the alarm panel and the ringer are parts of their own,
-// which the window makes and wires; its handlers pass the user's clicks and
-// the clock's ticks to the Alarm and paint what it answers.
+// The main window: the pickers, the clock, the command buttons, and the
+// window's own part at the firing and the snooze. The settings strip and the
+// alarm panel are parts of their own, which the window makes and wires; the
+// alarm's run (AlarmRun) ticks, fires, rings and snoozes, and the window's
+// handlers pass the user's clicks to it and to the Alarm and paint what they answer.
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -76,14 +74,11 @@ private:
     void enableStartWhenComplete();
     void checkIntervalButton(int index);
     void showClock(QTime now);
-    void scheduleNextTick();
-    void catchUpClock();
     void minimizeForCountdown();
     void makeAlarmPanel();
     void fireAlarm();
-    void startAlarmSound();
-    void reportAtAlarm(const QString& text);
-    void loadPictureFile();
+    void showSnoozed(const QString& rungText);
+    void showReport(const QString& text);
     void guardOnShowing(QWidget& box);
 
     Ui::TMainForm ui;
@@ -92,10 +87,9 @@ private:
     // Made when an alarm is armed, ready for its firing.
     AlarmPanel* m_alarmPanel = nullptr;
     InputGuard* m_alarmGuard = nullptr;  // made with the alarm panel, armed at each firing
-    Ringer* m_ringer = nullptr;
+    AlarmRun* m_run = nullptr;
     QString m_photoCaption;  // shown while the photograph is held
     QString m_bannerMessage;  // the command line's message, shown in the banner
-    bool m_clockShown = false;  // from the first tick on
     Application& m_application;
     Alarm& m_alarm;
     const AlarmState& state() const { return m_alarm.state(); }
@@ -110,10 +104,6 @@ private:
     std::array<QToolButton*, 12> m_minuteButtons;
     std::array<QToolButton*, 8> m_activityButtons;
 
-    DesktopNotifier AlarmNotifier;
-    PictureLoader m_pictureLoader;  // Tapbell.BMP, read off the window thread at each firing
     MainFormStyle* m_style = nullptr;  // for the controls the desktop style does not fit
-    bool m_alarmComingUp = false;
-    QStringList m_heldReports;  // what the alarm has to say once its sound has started
     Announcer* m_announcer = nullptr;  // tells a screen reader what an action has done
 };

@@ -28,6 +28,15 @@ public:
     // file's button beside its field, the strip's own buttons last.
     QList<QWidget*> tabStops() const;
 
+Q_SIGNALS:
+    // The warnings' default was chosen, which the alarm at hand takes too.
+    void defaultIntervalChosen();
+    // Saved, or closed without saving: the strip is to be covered again.
+    void closed();
+    // The settings file now holds the settings.
+    void saved();
+
+private:
     void RegSpeedButtonClick();
     void CansSpeedButtonClick();
     void SoundComboBoxChange();
@@ -42,15 +51,6 @@ public:
     void WaveEditChange();
     void MidiEditChange();
 
-Q_SIGNALS:
-    // The warnings' default was chosen, which the alarm at hand takes too.
-    void defaultIntervalChosen();
-    // Saved, or closed without saving: the strip is to be covered again.
-    void closed();
-    // The settings file now holds the settings.
-    void saved();
-
-private:
     void connectHandlers();
     void showSettings();
     void saveSettingsOrSayItFailed();

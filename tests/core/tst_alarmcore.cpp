@@ -337,15 +337,12 @@ private Q_SLOTS:
     void beeps()
     {
         QFETCH(int, beepCount);
-        Alarm alarm;
-        alarm.setBeepCount(beepCount);
-        for (int round = 0; round < 2; ++round) {  // a fresh start counts afresh
-            alarm.startBeeps();
-            int beeps = 0;
-            while (alarm.nextBeep() && beeps < 100)
-                ++beeps;
-            QTEST(beeps, "beeps");
-        }
+        BeepSequence sequence(beepCount);
+        int beeps = 0;
+        while (sequence.next() && beeps < 100)
+            ++beeps;
+        QTEST(beeps, "beeps");
+        QVERIFY(!sequence.next());  // over for good
     }
 };
 

@@ -44,7 +44,6 @@ private Q_SLOTS:
         QFETCH(QString, remaining);
         QFETCH(QString, spoken);
         QCOMPARE(RemainingSpeech(remaining), spoken);
-        QCOMPARE(TimeLeftSpeech(remaining), QStringLiteral("あと") + spoken);
     }
 
     void warningAndAlarmReadWhole()

@@ -4,7 +4,7 @@ their own document while Tapbell waits: a GTK window, since GTK tells the
 window manager the time of each key the user types (_NET_WM_USER_TIME), as
 real programs do, and focus-stealing prevention weighs that time.
 
-Run by harness.Desktop.start_cover()."""
+Run by desktop.Desktop.start_cover()."""
 
 import gi
 

@@ -16,8 +16,7 @@ import calendar
 import time
 
 import harness
-from test_alarm_ringing import MORE_BUTTON, OK_BUTTON, centre
-from test_boxes import ABOUT_OK, MARK
+from geometry import ABOUT_OK, MARK, MORE_BUTTON, OK_BUTTON, centre
 
 INI = "[TAPBELL]\nALARM=0\nALING={interval}\nBEEPS=3\nTWAIT=1\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
 ALARM_ARGS = ["0730c", "電話"]

@@ -16,21 +16,18 @@ import subprocess
 import time
 
 import harness
-from harness import Rect
-from test_alarm_setting import PHONE, START, activity_button, hour_button, minute_button
+from geometry import (HEADLINE, MORE_BUTTON, OK_BUTTON, PHONE, PHOTO, START, Rect, activity_button, centre,
+                      hour_button, minute_button)
+from pictures import distinct_colours, is_dark
 
 CLOCK = "2024-04-01 07:29:50"
 SECONDS_TO_ALARM = 10
 INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS={beeps}\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 
 # The alarm panel, in client coordinates of the main window.
-HEADLINE = Rect(172, 20, 417, 69)
 TIME_PANEL = Rect(210, 110, 261, 51)     # inside its sunken frame
 TIME_PANEL_BACKGROUND = (212, 112)
-OK_BUTTON = Rect(208, 180, 121, 31)
-MORE_BUTTON = Rect(352, 180, 121, 31)
 ACTIVITY_PICTURE = Rect(500, 107, 57, 57)
-PHOTO = Rect(28, 20, 140, 185)
 
 # Latest acceptable firing after 07:30:00 on the program's clock: the tick is
 # due a few ms past the second; the rest is for a loaded machine and polling.
@@ -45,18 +42,6 @@ def is_blue(rgb):
 def is_yellow(rgb):
     r, g, b = rgb
     return r >= 200 and g >= 200 and b <= 60
-
-
-def is_dark(rgb):
-    return max(rgb) <= 60
-
-
-def centre(rect):
-    return (rect.x + rect.width // 2, rect.y + rect.height // 2)
-
-
-def distinct_colours(image, rect):
-    return len(set(image.pixels(rect)))
 
 
 ARTWORK = os.path.join(harness.REPO_ROOT, "resources")

@@ -8,38 +8,15 @@ Run: /usr/bin/python3 tests/e2e/test_alarm_setting.py --binary build/tapbell --s
 import time
 
 import harness
-from harness import Rect
+from geometry import (BANNER_LETTERS, PHONE, PLAN_PANELS, SAVE, SET_UP, START, TASKBAR_ONLY_BOX, activity_button,
+                      hour_button, minute_button)
+from pictures import is_aqua
 
 CONFIGURED_INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
 
 # Centres of the controls, in client coordinates of the main window.
-def hour_button(hour):
-    return (29 + hour * 23, 59)
-
-
-def minute_button(minute):
-    return (30 + minute // 5 * 23, 117)
-
-
-def activity_button(number):
-    return (43 + (number - 1) * 44, 177)
-
-
-START = (430, 170)
 CLEAR = (534, 158)
-SET_UP = (534, 183)
-TASKBAR_ONLY_BOX = (452, 248)
-SAVE = (439, 306)
 CLOSE_PANEL = (531, 306)
-
-PLAN_PANELS = Rect(400, 114, 173, 21)
-BANNER_LETTERS = Rect(190, 255, 160, 55)
-PHONE = 3
-
-
-def is_aqua(rgb):
-    r, g, b = rgb
-    return r < 90 and g > 180 and b > 180
 
 
 class AlarmSettingTest(harness.DesktopTestCase):

@@ -9,21 +9,18 @@ Run: /usr/bin/python3 tests/e2e/test_boxes.py --binary build/tapbell --shots bui
 import time
 
 import harness
-from harness import Rect
-from test_alarm_ringing import PHOTO, centre, distinct_colours, is_dark
-from test_command_line import is_navy
+from geometry import ABOUT_OK, MARK, PHOTO, Rect, centre
+from pictures import distinct_colours, is_dark, is_navy
 
 INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 
-# Client coordinates: the program mark on the main window, the activity
-# picture on the alarm panel, and a spot of bare alarm panel left of the photograph.
-MARK = (334, 114)
+# Client coordinates: the activity picture on the alarm panel, and a spot of
+# bare alarm panel left of the photograph.
 ACTIVITY_PICTURE = (528, 135)
 ALARM_PANEL_FACE = (10, 100)
 
 ABOUT_TITLE = "Tapbellについて"
 ABOUT_SIZE = (387, 199)
-ABOUT_OK = (192, 180)
 ABOUT_NAME = Rect(48, 10, 169, 21)       # the red Tapbell
 JOKE_SIZE = (454, 84)
 JOKE_OK = (224, 66)

@@ -7,25 +7,22 @@ break it.
 Run: /usr/bin/python3 tests/e2e/test_command_line.py --binary build/tapbell --shots build/e2e-shots
 """
 
+import os
 import time
 import unittest
 
 import harness
-from harness import Rect
-from test_alarm_ringing import HEADLINE, is_dark
-from test_alarm_setting import PHONE, PLAN_PANELS, START, activity_button, hour_button, is_aqua, minute_button
-from test_startup import CURRENT_TIME_ROW, NOW_PANELS, without
+from fixtures import QUIET_INI
+from geometry import (CLIENT_SIZE, CURRENT_TIME_ROW, HEADLINE, NOW_PANELS, PHONE, PLAN_PANELS, START, Rect,
+                      activity_button, hour_button, minute_button, without)
+from pictures import is_aqua, is_dark, is_navy
+from window_log import WindowLog
 
-INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=1\nTONLY={taskbar}\nWPATH=\nMPATH=\n"
-CLIENT_SIZE = (590, 321)
 MORNING = "2024-04-01 07:00:00"
+# Command-line starts in a row on each window manager.
+STARTS_IN_A_ROW = int(os.environ.get("TAPBELL_E2E_STARTS", "4"))
 # The banner's message line, in client coordinates of the main window.
 MESSAGE_LINE = Rect(10, 238, 570, 22)
-
-
-def is_navy(rgb):
-    r, g, b = rgb
-    return r <= 40 and g <= 40 and 90 <= b <= 170
 
 
 def is_green(rgb):
@@ -47,7 +44,7 @@ class CommandLineTest(harness.DesktopTestCase):
         return (g.width, g.height) == CLIENT_SIZE and "DIALOG" not in d.window_types(window)
 
     def start(self, args, clock=MORNING, taskbar_only=True):
-        return self.launch(ini=INI.format(taskbar=int(taskbar_only)), faketime=clock, args=args)
+        return self.launch(ini=QUIET_INI.format(taskbar=int(taskbar_only)), faketime=clock, args=args)
 
     def main_window(self, run):
         return run.wait_window(predicate=self.is_main_window, what="the main window")
@@ -130,22 +127,40 @@ class CommandLineTest(harness.DesktopTestCase):
         self.assertGreater(d.grab_window(main).count(harness.is_strong_red, HEADLINE), 1500, "the red 時間ですよ～")
 
     def test_started_alarm_stays_minimised_on_any_window_manager(self):
-        """Whatever the window manager does while it first maps a window that
-        starts minimised (mutter maps it normal, then minimises it), the alarm
-        started from the command line is still minimised 2 s after the start,
-        its entry reading the alarm; three starts, the last in window mode."""
+        """The user types into another program and starts the alarm from the
+        command line, again and again, taskbar mode on and off by turns,
+        while a taskbar follows every window. However the window manager
+        first maps a window that starts minimised (mutter and KWin map it
+        normal, then minimise it a moment later), each start is still
+        minimised 2 s after its entry appeared, the entry reading the alarm,
+        and the window being typed into keeps the focus all along: nothing
+        asks for the focus, the active window never changes.
+        TAPBELL_E2E_STARTS starts."""
         d = self.desktop
-        for attempt, taskbar_only in enumerate((True, True, False)):
+        cover = d.start_cover()
+        log = WindowLog(d)
+        self.addCleanup(log.stop)
+        for attempt in range(STARTS_IN_A_ROW):
+            taskbar_only = attempt % 2 == 0
             with self.subTest(attempt=attempt, taskbar_only=taskbar_only):
-                launched = time.monotonic()
+                if d.active_window() != cover:
+                    d.activate(cover)  # taken by a start that failed
+                d.type_text("ok ")
+                log.mark(f"launch-{attempt}")
                 run = self.start(["0730c", "電話"], taskbar_only=taskbar_only)
-                main = harness.wait_until(lambda: d.managed_windows(run.pid), what="the taskbar entry")[0]
-                time.sleep(max(0.0, launched + 2 - time.monotonic()))
-                self.assertEqual(d.wm_state(main), "Iconic")
-                self.assertEqual(d.title(main), "電話 07:30")
-                self.assertNotEqual(d.active_window(), main)
-                self.assertTrue(run.alive())
-                run.stop()
+                try:
+                    main = harness.wait_until(lambda: d.managed_windows(run.pid), what="the taskbar entry")[0]
+                    time.sleep(2)
+                    log.mark(f"settled-{attempt}")
+                    events = log.events(after=f"launch-{attempt}", before=f"settled-{attempt}")
+                    story = "; what happened, from the start:\n" + WindowLog.story(events, {main, cover})
+                    seen = (d.wm_state(main), d.title(main), d.active_window() == cover)
+                    self.assertEqual(seen, ("Iconic", "電話 07:30", True),
+                                     "(state, title, whether the cover is active) 2 s after the start" + story)
+                    self.assertEqual(WindowLog.focus_changes(events), [], "the focus was asked for or moved" + story)
+                    self.assertTrue(run.alive(), run.output())
+                finally:
+                    run.stop()
 
     def test_clock_time_already_past_ends_at_once_without_a_window(self):
         d = self.desktop
@@ -160,7 +175,7 @@ class CommandLineTest(harness.DesktopTestCase):
         self.assertEqual(watch.of_kind("ReparentNotify"), [], "a window was given to the window manager")
         self.assertEqual(watch.mapped(), [], "a window was mapped")
         with open(run.ini_path, encoding="utf-8") as ini:
-            self.assertEqual(ini.read(), INI.format(taskbar=1), "the settings file was rewritten")
+            self.assertEqual(ini.read(), QUIET_INI.format(taskbar=1), "the settings file was rewritten")
 
     def test_help_and_version_answer_on_standard_output(self):
         watch = self.desktop.watch_maps()

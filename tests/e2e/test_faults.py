@@ -8,14 +8,9 @@ Run one class: /usr/bin/python3 tests/e2e/test_faults.py --binary build/tapbell 
                    --shots build/e2e-shots AudioFaultTest
 """
 
-import array
 import calendar
-import functools
-import io
-import math
 import os
 import random
-import select
 import re
 import shutil
 import signal
@@ -23,15 +18,14 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
-import wave
-import zlib
 
 import harness
-from test_alarm_ringing import HEADLINE, MORE_BUTTON, OK_BUTTON, PHOTO, centre, is_dark
-from test_command_line import NOW_PANELS
-from test_alarm_setting import SAVE, SET_UP, START, TASKBAR_ONLY_BOX
+from fixtures import CHORD, CHORD_TRACK, many_scan_jpeg, midi_file, patched, small_png, solid_bmp, tone_wave
+from geometry import HEADLINE, MORE_BUTTON, NOW_PANELS, OK_BUTTON, PHOTO, SAVE, SET_UP, START, TASKBAR_ONLY_BOX, centre
+from hostile import FifoReader, HUNG_FUSE, StallingReader, TMPFS_WRAPPER, fuse_allowed, in_namespace, mounting_allowed
+from pictures import is_dark
+from sound_capture import heard
 
 # The settings strip's sound list, in the main window.
 SOUND_LIST = (88, 248)
@@ -53,61 +47,9 @@ TONE_SECONDS = 8
 CAPTURE_BYTES_PER_SECOND = harness.CAPTURE_RATE * harness.CAPTURE_CHANNELS * 2
 
 
-def tone_wave(seconds, hertz=440.0, rate=22050):
-    """A 16-bit mono WAVE file of a steady tone."""
-    samples = array.array("h", (int(12000 * math.sin(2 * math.pi * hertz * i / rate))
-                                for i in range(int(seconds * rate))))
-    out = io.BytesIO()
-    with wave.open(out, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(samples.tobytes())
-    return out.getvalue()
-
-
 def utc(text):
     """Seconds since 1970 of "YYYY-MM-DD hh:mm:ss" UTC."""
     return calendar.timegm(time.strptime(text, "%Y-%m-%d %H:%M:%S"))
-
-
-@functools.cache
-def mounting_allowed():
-    """Whether a tmpfs can be mounted in a mount namespace of its own: root, and a kernel that lets it."""
-    if shutil.which("unshare") is None:
-        return False
-    with tempfile.TemporaryDirectory() as point:
-        done = subprocess.run(["unshare", "-m", "--propagation", "private", "mount", "-t", "tmpfs",
-                               "-o", "size=64k", "tmpfs", point], capture_output=True, timeout=10)
-    return done.returncode == 0
-
-
-# Runs the program ($1) in a mount namespace of its own with a small tmpfs
-# on $TAPBELL_TMPFS, by default on the program's own directory (what the
-# harness put there comes along). With TAPBELL_TMPFS_FILL set, a file of that
-# name fills the file system up to its last byte. The test reaches the tmpfs
-# through /proc/<pid>/root; it goes with the program.
-TMPFS_WRAPPER = ["unshare", "-m", "--propagation", "private", "sh", "-c", """
-set -e
-dir=${TAPBELL_TMPFS:-$(dirname "$1")}
-stage=$(mktemp -d)
-mkdir -p "$dir"
-cp -a "$dir"/. "$stage"
-mount -t tmpfs -o "size=$TAPBELL_TMPFS_SIZE" tmpfs "$dir"
-cp -a "$stage"/. "$dir"
-rm -rf "$stage"
-if [ -n "${TAPBELL_TMPFS_FILL:-}" ]; then
-    dd if=/dev/zero of="$dir/$TAPBELL_TMPFS_FILL" bs=4096 2>/dev/null || true
-fi
-exec "$@"
-""", "tmpfs-wrapper"]
-
-
-def heard(run):
-    """Whether the capture holds sound louder than silence. Opening the
-    output alone (as the check at the start does) writes only silence."""
-    samples = harness.read_capture(run.capture_path)
-    return len(samples) > 0 and max(map(abs, samples)) > 2000
 
 
 def file_size(path):
@@ -123,84 +65,6 @@ def stopped_growing(path, quiet=1.0):
     time.sleep(quiet)
     return size if size and file_size(path) == size else None
 
-
-def in_namespace(run, path):
-    """path as the program sees it, in its own mount namespace."""
-    return f"/proc/{run.pid}/root{path}"
-
-
-class FifoReader:
-    """Opens a FIFO for reading `delay` s after start() and drains it: until
-    then, whoever opens it for writing waits in open()."""
-
-    def __init__(self, path, delay):
-        self.path = path
-        self.delay = delay
-        self.received = 0
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
-
-    def start(self):
-        self._thread.start()
-
-    def stop(self):
-        self._stop.set()
-        self._thread.join(5)
-
-    def _run(self):
-        if self._stop.wait(self.delay):
-            return
-        fd = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
-        try:
-            while not self._stop.is_set():
-                ready, _, _ = select.select([fd], [], [], 0.1)
-                try:
-                    chunk = os.read(fd, 65536) if ready else b""
-                except BlockingIOError:
-                    chunk = b""
-                self.received += len(chunk)
-                if ready and not chunk:
-                    time.sleep(0.05)  # no writer at the moment
-        finally:
-            os.close(fd)
-
-
-
-class StallingReader:
-    """A hung sound server: reads `limit` bytes from a FIFO, then reads no
-    more but keeps it open, so that whoever writes to it waits in write()."""
-
-    def __init__(self, path, limit):
-        self.path = path
-        self.limit = limit
-        self.stalled = False
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
-
-    def start(self):
-        self._thread.start()
-
-    def stop(self):
-        self._stop.set()
-        try:  # lets an open() still waiting for a writer return
-            os.close(os.open(self.path, os.O_WRONLY | os.O_NONBLOCK))
-        except OSError:
-            pass
-        self._thread.join(5)
-
-    def _run(self):
-        fd = os.open(self.path, os.O_RDONLY)
-        try:
-            taken = 0
-            while taken < self.limit and not self._stop.is_set():
-                chunk = os.read(fd, min(65536, self.limit - taken))
-                if not chunk:
-                    time.sleep(0.05)  # no writer at the moment
-                taken += len(chunk)
-            self.stalled = True
-            self._stop.wait()
-        finally:
-            os.close(fd)  # the writer's write() fails, and it is let go
 
 class FaultTestCase(harness.DesktopTestCase):
 
@@ -331,6 +195,7 @@ class FaultTestCase(harness.DesktopTestCase):
         d.click(main, *centre(OK_BUTTON))
         self.assertEqual(run.wait_exit(1.0), 0, "わかったよ did not end the program within a second:\n" + run.output())
 
+
 class AudioFaultTest(FaultTestCase):
     """Whatever the sound output does, the alarm window comes at its minute
     and the program keeps answering."""
@@ -432,7 +297,6 @@ class AudioFaultTest(FaultTestCase):
                                     "the sound no longer went to the removed file: the case proves nothing")
                 self.assertTrue(run.alive(), run.output())
                 self.answer_the_alarm(run, main)
-
 
 
 class StalledOutputTest(FaultTestCase):
@@ -585,23 +449,6 @@ class HostileFileTest(FaultTestCase):
 
     def test_as_the_midi_path(self):
         self.each_kind("midi")
-
-
-def patched(data, offset, replacement):
-    """data with the bytes at offset replaced."""
-    return data[:offset] + replacement + data[offset + len(replacement):]
-
-
-def midi_file(tracks, fmt=1, division=480, declared=None):
-    """A Standard MIDI File of these tracks (each the bytes of its events)."""
-    header = b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks) if declared is None else declared, division)
-    return header + b"".join(b"MTrk" + struct.pack(">I", len(track)) + track for track in tracks)
-
-
-# A piano chord held for two beats at 120 bpm, and the end of the track.
-CHORD_TRACK = bytes([0x00, 0xC0, 0x00, 0x00, 0x90, 60, 110, 0x00, 0x90, 64, 110, 0x00, 0x90, 67, 110,
-                     0x87, 0x40, 0x80, 60, 0, 0x00, 0x80, 64, 0, 0x00, 0x80, 67, 0, 0x00, 0xFF, 0x2F, 0x00])
-CHORD = midi_file([CHORD_TRACK], fmt=0)
 
 
 def peak_memory_mb(run):
@@ -962,77 +809,7 @@ class FullDiskTest(FaultTestCase):
         d.close_box(main)
         self.assertEqual(run.wait_exit(5), 0, run.output())
 
-
-
 # -- the alarm's picture ------------------------------------------------------
-
-def huffman_table(table_class, symbols, length):
-    """A DHT segment giving each symbol a code of `length` bits."""
-    counts = [0] * 16
-    counts[length - 1] = len(symbols)
-    body = bytes([table_class << 4]) + bytes(counts) + bytes(symbols)
-    return b"\xff\xc4" + struct.pack(">H", 2 + len(body)) + body
-
-
-class BitWriter:
-    def __init__(self):
-        self.bits = []
-
-    def put(self, value, count):
-        self.bits += [(value >> (count - 1 - i)) & 1 for i in range(count)]
-
-    def bytes(self):
-        bits = self.bits + [1] * (-len(self.bits) % 8)  # padded with ones
-        out = bytearray()
-        for i in range(0, len(bits), 8):
-            byte = int("".join(map(str, bits[i:i + 8])), 2)
-            out += b"\xff\x00" if byte == 0xFF else bytes([byte])
-        return bytes(out)
-
-
-def many_scan_jpeg(size, scans):
-    """A grey progressive JPEG of size x size pixels, all of one grey, that
-    sends its AC coefficients again and again, `scans` times: a few bytes a
-    scan (one run of empty blocks over the whole picture), but a JPEG decoder
-    goes through every block of the picture at each."""
-    blocks = (size // 8) ** 2
-    out = b"\xff\xd8"
-    out += b"\xff\xdb\x00\x43\x00" + bytes([1] * 64)
-    out += b"\xff\xc2\x00\x0b\x08" + struct.pack(">HH", size, size) + b"\x01\x01\x11\x00"
-    out += huffman_table(0, [0], 1)  # DC: difference 0, code "0"
-    eob_runs = [r << 4 for r in range(15)]  # EOB0 ... EOB14: runs of 2^r blocks and more
-    out += huffman_table(1, eob_runs, 4)  # AC: code r (4 bits) for EOBr
-    # The DC scan: a zero difference for every block.
-    out += b"\xff\xda\x00\x08\x01\x01\x00\x00\x00\x00"
-    out += bytes(blocks // 8) + (b"\x7f" if blocks % 8 else b"")
-    runs = BitWriter()
-    left = blocks
-    while left:
-        run = min(left, 32767)
-        r = run.bit_length() - 1
-        runs.put(r, 4)
-        runs.put(run - (1 << r), r)
-        left -= run
-    ac_scan = b"\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00" + runs.bytes()
-    return out + ac_scan * scans + b"\xff\xd9"
-
-
-def solid_bmp(width, height, bgr):
-    """A 24-bit Windows bitmap of one colour."""
-    row = bytes(bgr) * width
-    row += bytes(-len(row) % 4)
-    data_size = len(row) * height
-    header = b"BM" + struct.pack("<IHHI", 54 + data_size, 0, 0, 54)
-    header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, data_size, 2835, 2835, 0, 0)
-    return header + row * height
-
-
-def small_png():
-    """A 1 x 1 PNG picture, which Qt would read as well as a bitmap."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(b"\x00\x00\xff\x00")) + chunk(b"IEND", b""))
 
 
 def is_green(rgb):
@@ -1095,13 +872,6 @@ class PictureFileTest(PictureTestCase):
                 self.assertTrue(run.alive(), run.output())
                 self.assert_answered_pings(pinged.pop())
                 self.ok_ends_within_a_second(run, main)
-
-
-def fuse_allowed():
-    return os.path.exists("/dev/fuse") and mounting_allowed()
-
-
-HUNG_FUSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "hung_fuse.py")
 
 
 class HungPictureTest(PictureTestCase):

@@ -14,7 +14,8 @@ import subprocess
 import time
 
 import harness
-from test_alarm_ringing import OK_BUTTON, centre
+from geometry import OK_BUTTON, centre
+from sound_capture import heard
 
 INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=5\nTWAIT=1\nTONLY=1\nWPATH=\nMPATH=\n"
 
@@ -125,11 +126,6 @@ def shown_text(markup):
     gi.require_version("Pango", "1.0")
     from gi.repository import Pango
     return Pango.parse_markup(markup, -1, "\0")[2]
-
-
-def heard(run):
-    samples = harness.read_capture(run.capture_path)
-    return len(samples) > 0 and max(map(abs, samples)) > 2000
 
 
 class NotificationFaultTest(NotificationDesktop):

@@ -10,8 +10,9 @@ import threading
 import time
 
 import harness
-from test_alarm_ringing import HEADLINE
-from test_command_line import INI
+from fixtures import QUIET_INI
+from geometry import HEADLINE
+from sound_capture import heard
 
 SESSION_MANAGER = os.environ.get("TAPBELL_SESSION_MANAGER", os.path.join(harness.REPO_ROOT, "build", "tests", "e2e",
                                                                          "session_manager"))
@@ -72,7 +73,7 @@ class SessionRestoreTest(harness.DesktopTestCase):
     def test_an_armed_alarm_is_armed_again_after_the_next_login(self):
         d = self.desktop
         manager = SessionManager(self)
-        ini = INI.format(taskbar=1)
+        ini = QUIET_INI.format(taskbar=1)
         run = self.launch(ini=ini, faketime="2024-04-01 07:29:35", args=["0730c", "電話", "会議室へ"],
                           env={"SESSION_MANAGER": manager.address})
         self.taskbar_entry(run, "電話 07:30")
@@ -98,7 +99,7 @@ class SessionRestoreTest(harness.DesktopTestCase):
 
     def test_nothing_armed_asks_not_to_be_restarted(self):
         manager = SessionManager(self)
-        run = self.launch(ini=INI.format(taskbar=1), faketime="2024-04-01 07:00:00",
+        run = self.launch(ini=QUIET_INI.format(taskbar=1), faketime="2024-04-01 07:00:00",
                           env={"SESSION_MANAGER": manager.address})
         run.wait_window(predicate=self.is_main_window, what="the main window")
         manager.expect("registered")
@@ -135,11 +136,6 @@ class SilentListener:
             connection.close()
 
 
-def heard(run):
-    samples = harness.read_capture(run.capture_path)
-    return len(samples) > 0 and max(map(abs, samples)) > 2000
-
-
 class SilentServicesTest(harness.DesktopTestCase):
     """A session manager that accepts and never answers, and a session bus
     that has stopped, at start: the window comes at once, the command
@@ -151,7 +147,7 @@ class SilentServicesTest(harness.DesktopTestCase):
         bus = harness.SessionBus(self, d)
         bus.stop()
         launched = time.monotonic()
-        run = self.launch(ini=INI.format(taskbar=1).replace("ALARM=0", "ALARM=1"), faketime="2024-04-01 07:29:52",
+        run = self.launch(ini=QUIET_INI.format(taskbar=1).replace("ALARM=0", "ALARM=1"), faketime="2024-04-01 07:29:52",
                           args=["0730c", "電話"],
                           env={"SESSION_MANAGER": manager.address, **bus.env()}, capture_audio=True)
 

@@ -9,8 +9,8 @@ import os
 import time
 
 import harness
-from harness import Rect
-from test_alarm_ringing import is_dark
+from geometry import BANNER_LETTERS, CLIENT_SIZE, CURRENT_TIME_ROW, NOW_PANELS, Rect, without
+from pictures import is_dark
 
 CONFIGURED_INI = ("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
                   "WPATH=/home/u/chime.wav\nMPATH=\n")
@@ -18,22 +18,11 @@ CONFIGURED_INI = ("[TAPBELL]\nALARM=2\nALING=1\nBEEPS=15\nTWAIT=5\nTONLY=1\n"
 FIRST_RUN_TEXT = ("最初に「動作設定」をしてください．ＭＩＤＩやＷＡＶＥを使用する場合は"
                   "ＭＩＤＩ／ＷＡＶＥファイルのパスも設定します．")
 
-CLIENT_SIZE = (590, 321)
 QUIT_BUTTON = (534, 208)          # 終了する
 SETTINGS_STRIP = Rect(0, 230, 590, 91)
-BANNER_LETTERS = Rect(190, 255, 160, 55)   # the big red "Tapbell" when the strip is covered
-CURRENT_TIME_ROW = Rect(360, 85, 230, 30)  # 現在: changes with every tick
-NOW_PANELS = Rect(400, 92, 173, 21)        # its two clock panels
 # The window test holds the wake-up to the millisecond; on a loaded desktop a
 # repaint may come a little after the program woke.
 CLOCK_GRACE = 0.1
-
-
-def without(rect, hole):
-    """rect without hole, as rects, for a hole that reaches rect's right edge."""
-    return [Rect(rect.x, rect.y, rect.width, hole.y - rect.y),
-            Rect(rect.x, hole.y, hole.x - rect.x, hole.height),
-            Rect(rect.x, hole.bottom, rect.width, rect.bottom - hole.bottom)]
 
 
 class StartupTest(harness.DesktopTestCase):

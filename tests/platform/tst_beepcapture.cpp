@@ -1,5 +1,5 @@
 #include "../support/SoundFixtures.h"
-#include "Alarm.h"
+#include "AlarmSound.h"
 #include "Beeper.h"
 #include "Ringer.h"
 
@@ -29,16 +29,12 @@ private Q_SLOTS:
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(capturePath));
 
-        Alarm alarm;
         {
             SystemBeeper beeper;
-            Ringer ringer(alarm, beeper);
-            alarm.setSoundMode(1);
-            alarm.setBeepCount(beepCount);
-            ringer.StartAlarmSound(QString());
+            Ringer ringer(beeper);
+            ringer.StartAlarmSound(ChooseAlarmSound(1, {}, {}, {}), beepCount);
             auto* beepTimer = ringer.findChild<QTimer*>(QStringLiteral("BeepTimer"));
             QTRY_VERIFY_WITH_TIMEOUT(!beepTimer->isActive(), (beepCount + 4) * 1000);
-            QCOMPARE(alarm.state().BeepsDone, beepCount + 1);
         }
 
         const std::vector<double> starts = fixtures::burstStarts(fixtures::readCapture(capturePath));

@@ -142,14 +142,12 @@ private Q_SLOTS:
 
         MediaPlayer player;
         QSignalSpy ended(&player, &MediaPlayer::Notify);
+        QSignalSpy failed(&player, &MediaPlayer::Failed);
         player.FileName = fileName;
-        try {
-            player.Open();
-            player.Play();
-        } catch (const MediaError& error) {
-            QFAIL(error.what());
-        }
+        player.Open();
+        player.Play();
         QVERIFY(ended.wait(3000));
+        QVERIFY(failed.isEmpty());
         player.Close();
         QVERIFY2(fixtures::rms(capture()) > 20 * fixtures::SilenceRms, "the file was heard");
     }
@@ -226,17 +224,18 @@ private Q_SLOTS:
         QString outcome = QStringLiteral("never");
         QElapsedTimer call;
         call.start();
-        try {
-            player.Open();
-            player.Play();
-        } catch (const MediaError&) {
-            outcome = QStringLiteral("at once");
-        }
+        player.Open();
+        player.Play();
         QVERIFY2(call.elapsed() < 100, "Open and Play waited for the file");
+        // Refused at once or later, it comes back the one way, from the event loop.
+        if (!player.isOpening() && !player.isOpen())
+            outcome = QStringLiteral("at once");
+        QVERIFY(failed.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!player.isOpening(), MediaPlayer::ReadDeadlineMs + 1000);
-        if (!failed.isEmpty())
+        if (outcome != QLatin1String("at once") && !failed.isEmpty())
             outcome = QStringLiteral("later");
         QCOMPARE(outcome, refused);
+        QTRY_COMPARE(failed.count(), refused == QLatin1String("never") ? 0 : 1);
         QCOMPARE(player.isOpen(), refused == QLatin1String("never"));
         QTest::qWait(400);
         player.Close();

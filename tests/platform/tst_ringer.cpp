@@ -6,6 +6,7 @@
 #include "ProgramFiles.h"
 #include "Ringer.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -42,7 +43,7 @@ private Q_SLOTS:
         m_programDir = std::make_unique<QTemporaryDir>();
         m_alarm = Alarm();
         m_beeper = {};
-        m_ringer = std::make_unique<Ringer>(m_alarm, m_beeper);
+        m_ringer = std::make_unique<Ringer>(m_beeper);
     }
     void cleanup() { m_ringer.reset(); }
 
@@ -60,12 +61,12 @@ private Q_SLOTS:
         QFETCH(int, beepCount);
         auto* beepTimer = control<QTimer>("BeepTimer");
         QVERIFY(!beepTimer->isActive());
-        m_alarm.setSoundMode(1);
-        m_alarm.setBeepCount(beepCount);
-        m_alarm.nextBeep();  // a sequence under way, which the start resets
-        m_ringer->StartAlarmSound(QString());
+        m_ringer->startWarningBeeps(beepCount);
+        m_ringer->BeepTimerTimer();
+        m_ringer->BeepTimerTimer();  // a sequence under way, which the start counts afresh
+        m_beeper.beeps = 0;
+        m_ringer->StartAlarmSound(ChooseAlarmSound(1, {}, {}, {}), beepCount);
         QVERIFY(beepTimer->isActive());
-        QCOMPARE(m_alarm.state().BeepsDone, 0);
         QCOMPARE(m_beeper.beeps, 0);
 
         for (int tick = 1; tick <= beepCount + 1; ++tick)
@@ -79,10 +80,9 @@ private Q_SLOTS:
 
     void startingTheRunningBeepTimerKeepsItsRhythm()
     {
-        m_alarm.setSoundMode(1);
-        m_ringer->StartAlarmSound(QString());
+        m_ringer->StartAlarmSound(ChooseAlarmSound(1, {}, {}, {}), 10);
         QTest::qWait(400);
-        m_ringer->StartAlarmSound(QString());
+        m_ringer->StartAlarmSound(ChooseAlarmSound(1, {}, {}, {}), 10);
         QVERIFY(control<QTimer>("BeepTimer")->remainingTime() < 700);
     }
 
@@ -144,8 +144,9 @@ private Q_SLOTS:
         m_alarm.setMidiPath(midiPath.isEmpty() ? QString() : dir + midiPath);
         m_alarm.chooseActivity(3);
 
-        // The window passes the voice of the activity whose button is down, as found beside the program.
-        m_ringer->StartAlarmSound(pressedActivity > 0 ? voiceOf(pressedActivity) : QString());
+        // The voice of the activity whose button is down, as the alarm's run finds it beside the program.
+        const QString pressedVoice = pressedActivity > 0 ? voiceOf(pressedActivity) : QString();
+        m_ringer->StartAlarmSound(m_alarm.sound(QFileInfo(pressedVoice).isFile() ? pressedVoice : QString()), 10);
 
         auto* player = control<MediaPlayer>("MediaPlayer1");
         QTRY_VERIFY(!player->isOpening());
@@ -164,7 +165,7 @@ private Q_SLOTS:
     {
         QVERIFY(fixtures::writeFile(programDirectory() + QStringLiteral("Voice1.WAV"), fixtures::waveTone(0.3)));
         m_alarm.setSoundMode(2);
-        m_ringer->StartAlarmSound(voiceOf(1));
+        m_ringer->StartAlarmSound(m_alarm.sound(voiceOf(1)), 10);
         auto* player = control<MediaPlayer>("MediaPlayer1");
         QTRY_VERIFY(player->isOpen());
         QTRY_VERIFY_WITH_TIMEOUT(!player->isOpen(), 5000);

@@ -4,6 +4,7 @@
 // a clock the test sets, for tests that click the real controls.
 
 #include "CountingBeeper.h"
+#include "FakeTime.h"
 #include "Alarm.h"
 #include "Application.h"
 #include "Beeper.h"
@@ -25,41 +26,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-struct FakeClock : Clock {
-    QDate date{2026, 12, 15};
-    QTime time{12, 0};
-    QDateTime now() const override { return QDateTime(date, time); }
-    // Runs with the local time, which the tests set forward only.
-    qint64 steadyMsecs() const override { return now().toMSecsSinceEpoch(); }
-    // On to the next `to` of the day, tomorrow's when it has passed today, as a clock goes.
-    void advanceTo(QTime to)
-    {
-        if (to < time)
-            date = date.addDays(1);
-        time = to;
-    }
-};
-
-// Ticks only when a test says so.
-struct ManualTicker : Ticker {
-    bool active = false;
-    qint64 nextTickIn = 1000;  // as last asked for
-    void start() override
-    {
-        active = true;
-        nextTickIn = 1000;
-    }
-    void stop() override { active = false; }
-    bool isActive() const override { return active; }
-    void setNextTickIn(qint64 msecs) override { nextTickIn = msecs; }
-    // One tick, as the timer would give it: none while stopped.
-    void tick()
-    {
-        if (active)
-            Q_EMIT timeout();
-    }
-};
 
 // Hands the next modal box to `answer` as soon as it opens.
 inline void whenNextBoxOpens(std::function<void(QDialog*)> answer)

@@ -2,6 +2,7 @@
 #include "../support/SoundFixtures.h"
 #include "AudioOutput.h"
 #include "MediaPlayer.h"
+#include "Ringer.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -368,21 +369,26 @@ private Q_SLOTS:
         startPhoneCallAtHalfPastSeven();
         int boxesOpened = 0;
         QString lineAfterSecondWarning;
-        int beepsDoneAfterSecondWarning = -1;
+        int beepsAfterSecondWarning = -1;
         whenNextBoxOpens([&](QDialog* box) {
             ++boxesOpened;
+            auto* ringer = control<Ringer>(QStringLiteral("Ringer"));
             for (int i = 0; i < 4; ++i)
-                m_alarm.nextBeep();
+                ringer->BeepTimerTimer();
             tickAt(QTime(6, 59, 59, 500));  // half an hour later, the box still open
             lineAfterSecondWarning = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
-            beepsDoneAfterSecondWarning = state().BeepsDone;
             QVERIFY(beepTimer()->isActive());
+            // The second warning's sequence is counted from its own start.
+            const int beepsBefore = m_beeper.beeps;
+            while (beepTimer()->isActive() && m_beeper.beeps - beepsBefore < 100)
+                ringer->BeepTimerTimer();
+            beepsAfterSecondWarning = m_beeper.beeps - beepsBefore;
             box->close();
         });
         tickAt(QTime(6, 29, 59, 500));
         QCOMPARE(boxesOpened, 1);
         QCOMPARE(lineAfterSecondWarning, QStringLiteral("「電話」まで、あと00:30ですよ．"));
-        QCOMPARE(beepsDoneAfterSecondWarning, 0);
+        QCOMPARE(beepsAfterSecondWarning, state().BeepCount + 1);
         QVERIFY(!beepTimer()->isActive());
     }
 

@@ -188,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(state().IntervalMode, 0);
         pickPhoneCallAtHalfPastSeven();
         m_alarm.setSoundMode(2);
-        control<Ringer>(QStringLiteral("Ringer"))->StartAlarmSound(programDirectory() + QStringLiteral("Voice3.WAV"));
+        control<Ringer>(QStringLiteral("Ringer"))->StartAlarmSound(m_alarm.sound(programDirectory() + QStringLiteral("Voice3.WAV")),
+                                                                  state().BeepCount);
         auto* player = control<MediaPlayer>(QStringLiteral("MediaPlayer1"));
         QTRY_VERIFY(player->isOpen());
 
