@@ -48,6 +48,8 @@ QString UsageText(const QString& settingsFile)
                "what you are typing into; it takes the keyboard once you stop for a second, onto its\n"
                "message, where keys do nothing. Its buttons look unavailable for its first second.\n"
                "To answer it by keys: Tab to わかったよ or もう少し待って, then Space or Return.\n"
+               "The mark (the about box) and, at the alarm, its picture and the photograph\n"
+               "(Space shows its caption, Space again the photograph) are stops of Tab too.\n"
                "A screen reader (Orca) reads the choices, the alarm and the warning boxes.\n"
                "\n"
                "While an alarm is armed the desktop is asked not to suspend the computer, and at the\n"

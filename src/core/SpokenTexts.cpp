@@ -1,13 +1,56 @@
 #include "SpokenTexts.h"
 
-QString AlarmPanelSpeech(const QString& headline, const QString& plannedTime, const QString& activityLabel)
+#include "AlarmState.h"
+
+#include <QTime>
+
+QString AlarmPanelSpeech(const QString& headline, const QString& plannedTime, const QString& activityLabel,
+                         const QString& message)
 {
-    return headline + QLatin1Char(' ') + plannedTime + QLatin1Char(' ') + activityLabel;
+    QString text = headline + QLatin1Char(' ') + plannedTime + QLatin1Char(' ') + activityLabel;
+    if (!message.isEmpty())
+        text += QLatin1Char(' ') + message;
+    return text;
 }
 
 QString PlanSpeech(const QString& plannedTime)
 {
-    return QStringLiteral("予定 ") + plannedTime;
+    const qsizetype colon = plannedTime.lastIndexOf(QLatin1Char(':'));
+    const QString hour = plannedTime.left(colon);
+    const QString minute = plannedTime.mid(colon + 1);
+    const bool hourChosen = colon >= 0 && hour != UnsetMarker;
+    const bool minuteChosen = colon >= 0 && minute != UnsetMarker;
+    if (hourChosen && minuteChosen)
+        return QStringLiteral("予定 ") + plannedTime;
+    if (hourChosen)
+        return QStringLiteral("予定 ") + hour + QStringLiteral("時 分を選んでください");
+    if (minuteChosen)
+        return QStringLiteral("予定 ") + minute + QStringLiteral("分 時を選んでください");
+    return QStringLiteral("予定なし 時と分を選んでください");
+}
+
+QString RemainingSpeech(const QString& remaining)
+{
+    const QTime left = QTime::fromString(remaining, QStringLiteral("hh:mm:ss"));
+    if (!left.isValid())
+        return remaining;
+    if (left.hour() == 0 && left.minute() == 0)
+        return QStringLiteral("1分足らず");
+    QString text;
+    if (left.hour() > 0)
+        text += QString::number(left.hour()) + QStringLiteral("時間");
+    if (left.minute() > 0)
+        text += QString::number(left.minute()) + QStringLiteral("分");
+    return text;
+}
+
+QString WarningSpeech(const QString& activityLabel, const QString& remaining, const QString& secondLine)
+{
+    QString text = QStringLiteral("「") + activityLabel + QStringLiteral("」まで、あと") + RemainingSpeech(remaining)
+        + QStringLiteral("ですよ．");
+    if (!secondLine.isEmpty())
+        text += QLatin1Char(' ') + secondLine;
+    return text;
 }
 
 QString ArmedSpeech(const QString& alarmText)
@@ -33,4 +76,9 @@ QString AnswerKeysSpeech()
 QString AnswersTakenSpeech()
 {
     return QStringLiteral("ボタンが押せます。") + AnswerKeysSpeech();
+}
+
+QString ClearedSpeech()
+{
+    return QStringLiteral("アラームを取り消しました");
 }

@@ -7,11 +7,21 @@
 
 // The alarm panel as one text, read before the focused button: the headline
 // ("時間ですよ～", or "もう待たない！" at the last firing), the planned time as
-// the panel shows it and the activity.
-QString AlarmPanelSpeech(const QString& headline, const QString& plannedTime, const QString& activityLabel);
+// the panel shows it, the activity and the command line's message, if any.
+QString AlarmPanelSpeech(const QString& headline, const QString& plannedTime, const QString& activityLabel,
+                         const QString& message);
 
-// After a pick: the planned time as the plan panel shows it, "予定 AM 07:30".
+// After a pick: the planned time as the plan panel shows it, "予定 AM 07:30";
+// of a time half chosen ("AM 07:??") what is still to choose is said, not
+// the signs that stand for it.
 QString PlanSpeech(const QString& plannedTime);
+
+// The time left, "hh:mm:ss", as a span of hours and minutes ("30分",
+// "1時間30分"): read as "00:30" it would sound like a time of day.
+QString RemainingSpeech(const QString& remaining);
+
+// The warning box as one text, its first line with the time left as a span.
+QString WarningSpeech(const QString& activityLabel, const QString& remaining, const QString& secondLine);
 
 // After Start: the alarm that counts down now, "電話 07:30 にセットしました".
 QString ArmedSpeech(const QString& alarmText);
@@ -28,3 +38,6 @@ QString AnswerKeysSpeech();
 
 // The alarm's buttons take clicks and keys from now on, and how.
 QString AnswersTakenSpeech();
+
+// After クリア: the window's title may still name the alarm, which is gone.
+QString ClearedSpeech();

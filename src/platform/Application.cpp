@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ScreenPlacement.h"
 #include "SessionClient.h"
 #include "X11Window.h"
 
@@ -286,9 +287,8 @@ int Application::run()
 // and first restored by the firing or by the user.
 void Application::placeMainWindow()
 {
-    QRect frame = m_mainWindow->frameGeometry();
-    frame.moveCenter(m_mainWindow->screen()->availableGeometry().center());
-    m_mainWindow->move(frame.topLeft());
+    m_mainWindow->move(CentredTopLeft(m_mainWindow->frameGeometry().size(),
+                                      m_mainWindow->screen()->availableGeometry()));
 }
 
 void Application::showMessage(const QString& text)

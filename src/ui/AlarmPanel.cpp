@@ -7,6 +7,7 @@
 #include "LightPalette.h"
 #include "MsgForm.h"
 #include "OwnPictures.h"
+#include "PictureButton.h"
 #include "PressNotifier.h"
 #include "SpokenTexts.h"
 
@@ -28,9 +29,24 @@ AlarmPanel::AlarmPanel(Application& application, const QString& photoCaption, QW
         picture->setAccessibleName(activity.label);
     }
     connect(new ClickNotifier(ui.DoImage), &ClickNotifier::clicked, this, &AlarmPanel::DoImageClick);
+    connect(new PictureButton(ui.DoImage), &PictureButton::pressed, this, &AlarmPanel::DoImageClick);
     auto* facePress = new PressNotifier(ui.FaceImage);
     connect(facePress, &PressNotifier::pressed, this, &AlarmPanel::FaceImageMouseDown);
     connect(facePress, &PressNotifier::released, this, &AlarmPanel::FaceImageMouseUp);
+    // By keys the caption cannot be held: Space shows it and Space again, or
+    // leaving, brings the photograph back. Its text is read with the frame.
+    ui.Panel1->setAccessibleDescription(photoCaption);
+    auto* photoKeys = new PictureButton(ui.Panel1);
+    connect(photoKeys, &PictureButton::pressed, this, [this] {
+        if (ui.CaptionLabel->isHidden())
+            FaceImageMouseDown();
+        else
+            FaceImageMouseUp();
+    });
+    connect(photoKeys, &PictureButton::left, this, [this] {
+        if (!ui.CaptionLabel->isHidden())
+            FaceImageMouseUp();
+    });
     connect(ui.OkButton, &QPushButton::clicked, this, &AlarmPanel::acknowledged);
     connect(ui.MoreButton, &QPushButton::clicked, this, &AlarmPanel::snoozeAsked);
 }
@@ -39,7 +55,7 @@ AlarmPanel::~AlarmPanel() = default;
 
 QList<QWidget*> AlarmPanel::tabStops() const
 {
-    return {ui.AlarmLabel, ui.OkButton, ui.MoreButton};
+    return {ui.AlarmLabel, ui.OkButton, ui.MoreButton, ui.DoImage, ui.Panel1};
 }
 
 QWidget* AlarmPanel::message() const
@@ -52,21 +68,34 @@ QList<QWidget*> AlarmPanel::answerButtons() const
     return {ui.OkButton, ui.MoreButton};
 }
 
-void AlarmPanel::showFiring(const QString& planTime)
+void AlarmPanel::showFiring(const QString& planTime, const QString& message)
 {
     ui.TimePanel->setText(QStringLiteral("予定 ") + planTime);
+    m_message = message;
+    updateSpokenName();
     show();
 }
 
-// What the panel shows is read before the focused button, as the panel's
-// name; the picture reads as its activity, not as its tooltip's joke.
+// The picture reads as its activity, not as its tooltip's joke.
 void AlarmPanel::showActivity(int activity)
 {
-    const QString label = ActivityTable()[size_t(activity - 1)].label;
+    m_activityLabel = ActivityTable()[size_t(activity - 1)].label;
     ui.DoImage->setPixmap(OwnPicture(QStringLiteral("activity%1").arg(activity)));
-    setAccessibleName(AlarmPanelSpeech(ui.AlarmLabel->text(), ui.TimePanel->text(), label));
-    ui.DoImage->setAccessibleDescription(label);
+    ui.DoImage->setAccessibleDescription(m_activityLabel);
     ui.AlarmLabel->setAccessibleDescription(AnswerKeysSpeech());
+    updateSpokenName();
+}
+
+// What the panel shows is read before the focused button, as the panel's
+// name, and must follow every change of it.
+void AlarmPanel::updateSpokenName()
+{
+    setAccessibleName(AlarmPanelSpeech(ui.AlarmLabel->text(), ui.TimePanel->text(), m_activityLabel, m_message));
+}
+
+QString AlarmPanel::spokenText() const
+{
+    return accessibleName();
 }
 
 void AlarmPanel::showPicture(const QImage& picture)
@@ -95,6 +124,14 @@ void AlarmPanel::showSnoozed(bool canSnoozeAgain)
     ui.TimePanel->setPalette(palette);
     ui.TimePanel->setAutoFillBackground(true);
     m_canSnooze = canSnoozeAgain;
+    updateSpokenName();
+    // The keyboard's focus leaves the panel until the next firing gives it
+    // the message again: a disabled button would hand it on to わかったよ now,
+    // read out over what the snooze says, and a focus already there at the
+    // firing is not read at all.
+    QWidget* const focused = window()->focusWidget();
+    if (focused && isAncestorOf(focused))
+        focused->clearFocus();
     ui.MoreButton->setEnabled(canSnoozeAgain);
 }
 

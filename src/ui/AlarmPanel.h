@@ -22,15 +22,16 @@ public:
     AlarmPanel(Application& application, const QString& photoCaption, QWidget* parent);
     ~AlarmPanel() override;
 
-    // Its message and its buttons, in the order Tab visits them.
+    // Its message, its buttons and the pictures that keys press, in the order Tab visits them.
     QList<QWidget*> tabStops() const;
     // Where the keyboard starts, and where no key answers the alarm.
     QWidget* message() const;
     // わかったよ and もう少し待って.
     QList<QWidget*> answerButtons() const;
 
-    // The firing of the alarm planned for `planTime` ("AM 07:30").
-    void showFiring(const QString& planTime);
+    // The firing of the alarm planned for `planTime` ("AM 07:30"), with the
+    // command line's `message`, if any.
+    void showFiring(const QString& planTime, const QString& message);
     // The picture of the activity numbered `activity` (1 to 8).
     void showActivity(int activity);
     // Tapbell.BMP beside the program, in place of the photograph, which it
@@ -40,6 +41,9 @@ public:
     // Whether the buttons take clicks and keys yet: they look unavailable
     // until they do.
     void showAnswersTaken(bool taken);
+    // What a screen reader reads of the panel: its headline, plan, activity
+    // and message.
+    QString spokenText() const;
     // Put off once: the next firing is the last, unless `canSnoozeAgain`.
     void showSnoozed(bool canSnoozeAgain);
 
@@ -48,11 +52,14 @@ Q_SIGNALS:
     void snoozeAsked();
 
 private:
+    void updateSpokenName();
     void DoImageClick();
     void FaceImageMouseDown();
     void FaceImageMouseUp();
 
     Ui::AlarmPanel ui;
+    QString m_activityLabel;
+    QString m_message;
     Application& m_application;
     bool m_canSnooze = true;
     // Made when first shown: most alarms never show it.

@@ -1,5 +1,8 @@
 #include "FormAccessibility.h"
 
+#include "Announcer.h"
+#include "PictureButton.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -80,6 +83,29 @@ void PickerButtonAccessible::doAction(const QString& actionName)
 // Space presses the focused button as it presses any button; a screen
 // reader that speaks key bindings would read it after every hour.
 QStringList PickerButtonAccessible::keyBindingsForAction(const QString&) const
+{
+    return {};
+}
+
+PressablePictureAccessible::PressablePictureAccessible(QWidget* picture)
+    : QAccessibleWidget(picture, QAccessible::Button)
+{
+}
+
+QStringList PressablePictureAccessible::actionNames() const
+{
+    return {pressAction()};
+}
+
+void PressablePictureAccessible::doAction(const QString& actionName)
+{
+    if (actionName != pressAction() || !widget()->isEnabled())
+        return;
+    if (PictureButton* button = PictureButton::of(widget()))
+        button->press();
+}
+
+QStringList PressablePictureAccessible::keyBindingsForAction(const QString&) const
 {
     return {};
 }
@@ -184,9 +210,14 @@ void leaveDayBarMovesUntold(QAccessibleEvent* event)
 
 QAccessibleInterface* formAccessibleFactory(const QString& className, QObject* object)
 {
+    if (object && object->isWidgetType() && object->property("pressedByKeys").toBool())
+        return new PressablePictureAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("Announcer")) {
         if (auto* announcer = qobject_cast<QWidget*>(object))
             return new QAccessibleWidget(announcer, QAccessible::Notification);
+    } else if (className == QLatin1String("SettingsStrip")) {
+        // Named as a group, read once as the focus enters it.
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
     } else if (className == QLatin1String("QWidget")) {
         auto* window = qobject_cast<QWidget*>(object);
         if (window && window->isWindow())
@@ -211,14 +242,21 @@ QAccessibleInterface* formAccessibleFactory(const QString& className, QObject* o
 
 }  // namespace
 
-void ReadListsAloud(QWidget* parent)
+void ReadListsAloud(QWidget* parent, Announcer* announcer)
 {
     for (QComboBox* list : parent->findChildren<QComboBox*>()) {
         if (QLineEdit* field = list->lineEdit()) {
             field->setAccessibleName(list->accessibleName());
         } else {
             list->setAccessibleDescription(list->currentText());
-            QObject::connect(list, &QComboBox::currentTextChanged, list, &QWidget::setAccessibleDescription);
+            // Orca drops a closed list's change of name as redundant and
+            // cannot speak the change of its description: the new item is
+            // told as an action's outcome is.
+            QObject::connect(list, &QComboBox::currentTextChanged, list, [list, announcer](const QString& text) {
+                list->setAccessibleDescription(text);
+                if (list->hasFocus())
+                    announcer->say(text);
+            });
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 
+class Announcer;
 class QComboBox;
 class QProgressBar;
 class QToolButton;
@@ -30,6 +31,17 @@ public:
 
 private:
     QToolButton* button() const;
+};
+
+// A picture that the keyboard can press (PictureButton): read as a push
+// button, which is what it does, and pressed by its press action.
+class PressablePictureAccessible : public QAccessibleWidget {
+public:
+    explicit PressablePictureAccessible(QWidget* picture);
+
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+    QStringList keyBindingsForAction(const QString& actionName) const override;
 };
 
 // A progress bar that holds no value (QProgressBar::reset(): the day bar
@@ -65,7 +77,8 @@ public:
 };
 
 // Makes the interfaces above the ones Qt hands out for the picker buttons
-// (QToolButtons whose object name starts with "SpeedButton") and for progress
+// (QToolButtons whose object name starts with "SpeedButton"), the pictures
+// marked "pressedByKeys", and for progress
 // bars and the main window, has plain framed panels read as panels
 // (groupings) and an Announcer as a notification; leaves the day bar's moves
 // untold. Safe to call more than once; call it before the widgets are queried.
@@ -74,6 +87,7 @@ void InstallFormAccessibility();
 // The lists under `parent`, read aloud: a list's text field reads as the
 // list; a list without one (the snooze minutes) gives a screen reader no
 // value that it reads, on focus or as it changes, so its current item is its
-// description, which a screen reader reads with it and again as it changes.
-// Call it once the lists show their first items.
-void ReadListsAloud(QWidget* parent);
+// description, which a screen reader reads with it on focus; a change made
+// while it has the focus is told by `announcer`. Call it once the lists show
+// their first items.
+void ReadListsAloud(QWidget* parent, Announcer* announcer);

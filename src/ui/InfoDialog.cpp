@@ -69,6 +69,10 @@ void TInfoDlg::FormCreate()
 {
     ui.MessageLabel->setText(
         QStringLiteral("小さなプログラムをつくってみました．あなたのデスクトップのお友達になれるかな？"));
+    // Read with the box's name as it opens: a screen reader reads a dialog's
+    // loose labels only when they hold several words apart, which a Japanese
+    // line never does, and the message lies in a frame besides.
+    setAccessibleDescription(ui.MessageLabel->text());
 }
 
 void TInfoDlg::OkButtonClick()

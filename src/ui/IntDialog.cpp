@@ -23,7 +23,7 @@ TIntDlg::TIntDlg()
     KeepCentredOnScreen(this);
 }
 
-void TIntDlg::fill(const QPixmap& picture, const QString& firstLine, const QString& secondLine)
+void TIntDlg::fill(const QPixmap& picture, const QString& firstLine, const QString& secondLine, const QString& spoken)
 {
     ui.DoImage->setPixmap(picture);
     ui.Label1->setText(firstLine);
@@ -31,7 +31,7 @@ void TIntDlg::fill(const QPixmap& picture, const QString& firstLine, const QStri
     // Read with the box's name as it opens: a screen reader reads a dialog's
     // loose labels only when they hold several words apart, which a Japanese
     // line never does.
-    setAccessibleDescription(secondLine.isEmpty() ? firstLine : firstLine + QLatin1Char(' ') + secondLine);
+    setAccessibleDescription(spoken);
 }
 
 void TIntDlg::OkButtonClick()

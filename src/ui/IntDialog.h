@@ -12,8 +12,9 @@ class TIntDlg : public QDialog {
 public:
     TIntDlg();
 
-    // Fills the box for one warning: the activity's picture and the two lines.
-    void fill(const QPixmap& picture, const QString& firstLine, const QString& secondLine);
+    // Fills the box for one warning: the activity's picture and the two
+    // lines, and what a screen reader says of them as the box opens.
+    void fill(const QPixmap& picture, const QString& firstLine, const QString& secondLine, const QString& spoken);
 
     void OkButtonClick();  // closes the box, ending its modal showing; nothing else
 

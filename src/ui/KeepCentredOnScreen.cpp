@@ -1,5 +1,7 @@
 #include "KeepCentredOnScreen.h"
 
+#include "ScreenPlacement.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
@@ -28,9 +30,7 @@ void centreOnScreen(QWidget* box)
     const QScreen* where = box->screen();
     if (!where)
         return;
-    QRect frame(QPoint(), expectedFrameSize(box));
-    frame.moveCenter(where->availableGeometry().center());
-    box->move(frame.topLeft());
+    box->move(CentredTopLeft(expectedFrameSize(box), where->availableGeometry()));
 }
 
 // The show event comes before the window is mapped, so the move lands first.

@@ -23,12 +23,14 @@
 #include "MainFormStyle.h"
 #include "OwnPictures.h"
 #include "PickerRowKeys.h"
+#include "PictureButton.h"
 #include "ProgramFiles.h"
 #include "Settings.h"
 #include "SettingsStrip.h"
 #include "SpokenTexts.h"
 #include "Ticker.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QWindow>
 
@@ -179,6 +181,7 @@ void TMainForm::connectHandlers()
     connect(ui.StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(ui.ClearSpeedButton, &QPushButton::clicked, this, &TMainForm::ClearSpeedButtonClick);
     connect(new ClickNotifier(ui.MarkImage), &ClickNotifier::clicked, this, &TMainForm::MarkImageClick);
+    connect(new PictureButton(ui.MarkImage), &PictureButton::pressed, this, &TMainForm::MarkImageClick);
 
     connect(&m_application, &Application::mainWindowClosing, this, &TMainForm::FormClose);
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
@@ -235,6 +238,9 @@ void TMainForm::FormCreate()
         m_application.showMessage(FirstRunMessage);
         checkIntervalButton(state().IntervalMode);
         ui.SetUpSpeedButton->click();
+        // The keyboard starts where the greeting sends the user, and a screen
+        // reader names the strip as it enters it.
+        m_settingsStrip->tabStops().constFirst()->setFocus();
     }
 }
 
@@ -262,6 +268,10 @@ void TMainForm::ApplyCommandLine()
         m_bannerMessage = plan.banner;
         m_run->setMessage(plan.banner);
         ui.MsgPanel->setText(BannerText(plan.banner));
+        // A long message runs past the banner's edge: the rest is read by
+        // pointing at it, and a screen reader reads it whole with the alarm.
+        if (ui.MsgPanel->fontMetrics().horizontalAdvance(ui.MsgPanel->text()) > ui.MsgPanel->contentsRect().width())
+            ui.MsgPanel->setToolTip(plan.banner);
         ui.MsgPanel->show();
     }
     if (plan.pressStart && ui.StartButton->isEnabled())
@@ -290,9 +300,15 @@ void TMainForm::makeSettingsStrip()
         checkIntervalButton(mode);
     });
     connect(strip, &SettingsStrip::saveAsked, this, &TMainForm::saveSettings);
-    connect(strip, &SettingsStrip::closed, this, [this] { coverSettingsStrip(true); });
+    connect(strip, &SettingsStrip::closed, this, [this] {
+        // The keyboard goes back to 動作設定, not on to whatever button follows the strip.
+        const bool focusInStrip = m_settingsStrip->isAncestorOf(QApplication::focusWidget());
+        coverSettingsStrip(true);
+        if (focusInStrip)
+            ui.SetUpSpeedButton->setFocus(Qt::TabFocusReason);
+    });
     strip->showSettings(state(), m_alarm.defaultInterval());
-    ReadListsAloud(m_settingsStrip);
+    ReadListsAloud(m_settingsStrip, m_announcer);
     orderTabStops();
 }
 
@@ -453,9 +469,9 @@ void TMainForm::showAnswersTaken(bool taken)
 }
 
 // Tab goes from the pickers and the command buttons (all hidden under the
-// alarm panel once it shows) to the alarm's two buttons, on to the settings
-// strip and the interval buttons, whichever of the parts made when first
-// needed exist.
+// alarm panel once it shows) to the alarm's two buttons and pictures, on to
+// the settings strip, the interval buttons and the mark, whichever of the
+// parts made when first needed exist.
 void TMainForm::orderTabStops()
 {
     QList<QWidget*> order;
@@ -467,7 +483,7 @@ void TMainForm::orderTabStops()
         order << m_alarmPanel->tabStops();
     if (m_settingsStrip)
         order << m_settingsStrip->tabStops();
-    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton;
+    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton << ui.MarkImage;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -491,6 +507,7 @@ void TMainForm::ClearSpeedButtonClick()
     for (QToolButton* button : m_activityButtons)
         button->setChecked(false);
     ui.ClearSpeedButton->setEnabled(false);
+    m_announcer->say(ClearedSpeech());
 }
 
 void TMainForm::SetUpSpeedButtonClick()
@@ -552,7 +569,7 @@ void TMainForm::showClock(QTime now)
 void TMainForm::fireAlarm()
 {
     makeAlarmPanel();
-    m_alarmPanel->showFiring(m_alarm.planLabel());
+    m_alarmPanel->showFiring(m_alarm.planLabel(), m_bannerMessage);
     m_alarmGuard->arm();
     hideControlsUnder(m_alarmPanel, true);
     m_alarmPanel->showActivity(state().AlarmActivity.toInt());
@@ -575,7 +592,13 @@ void TMainForm::fireAlarm()
     // the window takes the keyboard once they have stopped a moment, and then
     // onto its message (the guard, armed above), where no key answers it.
     m_application.bringMainWindowUpWhenStill(InputGuardState::StillBeforeFocusMsecs);
+    // A box of ours left open (the file chooser, a message) keeps the focus,
+    // and with it the screen reader, which would not read the alarm until
+    // the box is closed: it is told now.
+    const bool underABox = QApplication::activeModalWidget() != nullptr;
     m_application.adoptOpenBoxes();
+    if (underABox)
+        m_announcer->say(m_alarmPanel->spokenText());
 }
 
 void TMainForm::showReport(const QString& text)
@@ -597,8 +620,9 @@ void TMainForm::ShowIntervalWarning(const QString& Remaining)
         IntDlg = std::make_unique<TIntDlg>();
         guardOnShowing(*IntDlg);
     }
-    IntDlg->fill(OwnPicture(QStringLiteral("activity%1").arg(activity)),
-                 WarningFirstLine(ActivityTable()[size_t(activity - 1)].label, Remaining), WarningSecondLine(Remaining));
+    const QString label = ActivityTable()[size_t(activity - 1)].label;
+    IntDlg->fill(OwnPicture(QStringLiteral("activity%1").arg(activity)), WarningFirstLine(label, Remaining),
+                 WarningSecondLine(Remaining), WarningSpeech(label, Remaining, WarningSecondLine(Remaining)));
     // A box still open from an earlier warning now shows this one.
     if (IntDlg->isVisible())
         return;

@@ -19,6 +19,8 @@ TMsgForm::TMsgForm()
     ApplyFormFonts(this, "gothic", 12);
     connect(ui.OkButton, &QPushButton::clicked, this, &TMsgForm::OkButtonClick);
     ui.OkButton->setFocus();
+    // Read with the box's name as it opens, as a Japanese line alone is not.
+    setAccessibleDescription(ui.Label1->text());
     KeepCentredOnScreen(this);
 }
 

@@ -7,8 +7,14 @@
 #include "LightPalette.h"
 #include "QuestionBox.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -33,6 +39,54 @@ void selectItem(QComboBox* list, int index)
         list->lineEdit()->setCursorPosition(0);
 }
 
+// Return in a name field while its completion list is open would close the
+// chooser from inside that list, which holds the keyboard: the window below
+// is then left inactive with nothing focused, though it takes keys. Return
+// there closes the list first and reaches the field once the list is gone.
+class ReturnAfterCompletion : public QObject {
+public:
+    ReturnAfterCompletion(QLineEdit* field, QCompleter* completer)
+        : QObject(completer->popup())
+        , m_field(field)
+        , m_completer(completer)
+    {
+        completer->popup()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        auto* list = static_cast<QAbstractItemView*>(watched);
+        // A name picked in the list is taken, as the list itself would.
+        const auto* names = qobject_cast<const QAbstractProxyModel*>(m_completer->completionModel());
+        if (list->currentIndex().isValid() && names)
+            m_field->setText(m_completer->pathFromIndex(names->mapToSource(list->currentIndex())));
+        list->hide();
+        QMetaObject::invokeMethod(
+            m_field,
+            [field = m_field, code = key->key()] {
+                QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+                QCoreApplication::sendEvent(field, &press);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    QPointer<QLineEdit> m_field;
+    QCompleter* m_completer;
+};
+
+void ReturnAfterCompletionCloses(QLineEdit* field)
+{
+    if (QCompleter* completer = field->completer())
+        new ReturnAfterCompletion(field, completer);
+}
+
 }  // namespace
 
 SettingsStrip::SettingsStrip(Application& application, std::function<bool()> settingsMatchFile, QStyle* comboStyle,
@@ -42,6 +96,7 @@ SettingsStrip::SettingsStrip(Application& application, std::function<bool()> set
     , m_settingsMatchFile(std::move(settingsMatchFile))
 {
     ui.setupUi(this);
+    setAccessibleName(QStringLiteral("動作設定"));
     ApplyFormFonts(this, "gothic", 12);
     for (QWidget* list : {ui.SoundComboBox, ui.WaitComboBox, ui.AlingComboBox})
         list->setStyle(comboStyle);
@@ -161,7 +216,15 @@ bool SettingsStrip::chooseFile(const QString& title, const QString& filter)
     OpenDialog1.setNameFilter(filter);
     if (!m_lastChosenFile.isEmpty())
         OpenDialog1.selectFile(m_lastChosenFile);
-    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
+    if (auto* nameField = OpenDialog1.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        ReturnAfterCompletionCloses(nameField);
+    QWidget* const returnTo = QApplication::focusWidget();
+    const int answer = OpenDialog1.exec();
+    if (returnTo && returnTo->isVisible()) {
+        returnTo->activateWindow();
+        returnTo->setFocus(Qt::OtherFocusReason);
+    }
+    if (answer != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty())
         return false;
     m_lastChosenFile = OpenDialog1.selectedFiles().constFirst();
     return true;

@@ -8,10 +8,16 @@ Run: /usr/bin/python3 tests/e2e/test_accessibility.py --binary build/tapbell --s
 (it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
 """
 
+import time
+
 import harness
 
 CONFIGURED_INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=10\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
 WARNING_INI = "[TAPBELL]\nALARM=0\nALING=1\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
+ABOUT_MESSAGE = "小さなプログラムをつくってみました．あなたのデスクトップのお友達になれるかな？"
+JOKE = "だから何も起きないんだってば（笑）"
+# Keys typed as the alarm comes up are taken for typing meant elsewhere.
+QUIET_BEFORE_ANSWERING = 2.0
 HOURS = [f"{h}時" for h in range(24)]
 MINUTES = [f"{m}分" for m in range(0, 60, 5)]
 ACTIVITIES = ["番組", "約束", "電話", "食事", "外出", "会議", "秘密", "寝る"]
@@ -127,7 +133,7 @@ class AccessibilityTest(harness.DesktopTestCase):
         # At 07:00:00, half an hour before the alarm.
         box = harness.wait_until(lambda: tree.window(role="dialog"), 30, what="the warning box")
         with self.subTest(state="warning box"):
-            self.check_state(tree, box, message=("「電話」まで、あと00:30ですよ．", "そろそろ時間だね．大丈夫？"))
+            self.check_state(tree, box, message=("「電話」まで、あと30分ですよ．", "そろそろ時間だね．大丈夫？"))
         tree.do_action(tree.find("は～い", "push button"), "Press")
 
     def test_states_of_the_window_when_the_alarm_is_shown(self):
@@ -142,6 +148,74 @@ class AccessibilityTest(harness.DesktopTestCase):
             focus = [n.get_name() for n in tree.descendants() if {"focused", "focusable"} <= tree.states(n)]
             self.assertEqual(focus, ["わかったよ"])
         self.shot("alarm", d.frame_geometry(run.windows()[0]))
+
+    # -- the pictures that a click answers, reached by keys -------------------
+
+    def focused(self, tree):
+        return [node for node in tree.descendants() if {"focused", "focusable"} <= tree.states(node)]
+
+    def tab_to(self, tree, name, key="Tab"):
+        for _ in range(40):
+            focus = self.focused(tree)
+            if [node.get_name() for node in focus] == [name]:
+                return focus[0]
+            self.desktop.key(key)
+            time.sleep(0.15)
+        self.fail(f"{key} never reached {name!r}; the focus is on {[n.get_name() for n in self.focused(tree)]}")
+
+    def wait_box(self, tree):
+        return harness.wait_until(lambda: tree.window(role="dialog"), what="a box")
+
+    def test_the_about_box_by_keys_reads_its_message(self):
+        d = self.desktop
+        run, tree = self.launch_read_by_a_screen_reader()
+        d.activate(run.windows()[0])
+        mark = self.tab_to(tree, "Tapbellについて", key="shift+Tab")
+        self.assertEqual(mark.get_role_name(), "push button")
+        self.assertIn("Press", tree.actions(mark))
+        d.key("space")
+        box = self.wait_box(tree)
+        with self.subTest(state="about box"):
+            self.assertEqual(box.get_name(), "Tapbellについて")
+            self.assertEqual(box.get_description(), ABOUT_MESSAGE)
+        self.shot("about-box-by-keys", d.frame_geometry(run.wait_window(title="Tapbellについて")))
+        d.key("Return")
+        # A box is hidden, not destroyed: it leaves the screen, not the tree.
+        harness.wait_until(lambda: len(run.windows()) == 1, what="the about box to close")
+
+    def test_the_joke_box_and_the_caption_by_keys_read_their_texts(self):
+        d = self.desktop
+        run, tree = self.launch_read_by_a_screen_reader(faketime="2024-04-01 07:29:57", args=["0730c", "電話"],
+                                                        shown=False)
+        harness.wait_until(lambda: tree.find_all("わかったよ", "push button")
+                           and "focused" in tree.states(tree.find("わかったよ", "push button")),
+                           15, what="the alarm panel, わかったよ focused")
+        time.sleep(QUIET_BEFORE_ANSWERING)
+        picture = self.tab_to(tree, "用件の絵")
+        self.assertEqual((picture.get_role_name(), picture.get_description()), ("push button", "電話"))
+        d.key("space")
+        box = self.wait_box(tree)
+        with self.subTest(state="joke box"):
+            self.check_state(tree, box, message=(JOKE,))
+        self.shot("joke-box-by-keys", d.frame_geometry(run.wait_window(title="Tapbell",
+                                                                         predicate=lambda w: d.geometry(w).width < 590)))
+        d.key("Return")
+        harness.wait_until(lambda: len(run.windows()) == 1, what="the joke box to close")
+
+        photo = self.tab_to(tree, "写真")
+        self.assertEqual(photo.get_role_name(), "push button")
+        self.assertIn("カラコルム", photo.get_description())
+        caption = next(node for node in tree.descendants() if "カラコルム" in (node.get_name() or "")
+                       and node.get_role_name() == "label")
+        self.assertNotIn("showing", tree.states(caption))
+        d.key("space")
+        harness.wait_until(lambda: "showing" in tree.states(caption), what="the caption to show")
+        with self.subTest(state="caption shown"):
+            self.check_state(tree, tree.window())
+            self.assertEqual([n.get_name() for n in self.focused(tree)], ["写真"])
+        self.shot("caption-by-keys", d.frame_geometry(run.windows()[0]))
+        d.key("space")
+        harness.wait_until(lambda: "showing" not in tree.states(caption), what="the photograph to come back")
 
 
 if __name__ == "__main__":

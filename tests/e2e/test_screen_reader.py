@@ -10,6 +10,7 @@ Run: /usr/bin/python3 tests/e2e/test_screen_reader.py --binary build/tapbell --s
 (it runs itself again under dbus-run-session, for a session and AT-SPI bus of its own).
 """
 
+import os
 import re
 import time
 
@@ -28,6 +29,7 @@ SPEECH_TIMEOUT = 20.0
 # changes, after the name as the focus arrives.
 CHOSEN = re.compile(r"^selected\.?$")
 NOT_CHOSEN = re.compile(r"^not selected radio button")
+WAVE_BUTTON = "ＷＡＶＥファイルのパス push button"
 
 
 class ScreenReaderTest(harness.DesktopTestCase):
@@ -67,7 +69,7 @@ class ScreenReaderTest(harness.DesktopTestCase):
                                what="the main window")
         # The first focus: the hour row, read as a group of radio buttons.
         self.hear("時 panel", "0時.", NOT_CHOSEN, since=since)
-        self.choose(7, "7時", plan="AM 07:??")
+        self.choose(7, "7時", plan="AM 07時 分を選んでください")
         since = self.key("Tab")
         self.hear("分 panel", "0分.", NOT_CHOSEN, since=since)
         self.choose(6, "30分", plan="AM 07:30")
@@ -93,12 +95,115 @@ class ScreenReaderTest(harness.DesktopTestCase):
         self.key("Return")
         self.assertEqual(run.wait_exit(), 0, run.output())
 
+    def tab_until_heard(self, text, most=25):
+        """Presses Tab until `text` is heard; returns the mark before that Tab."""
+        start = self.reader.mark()
+        for _ in range(most):
+            since = self.key("Tab")
+            try:
+                self.reader.wait_heard(text, since=since, timeout=3)
+                return since
+            except harness.HarnessError:
+                continue
+        self.fail(f"Tab never reached {text!r}; heard {self.reader.heard(start)!r}")
+
+    def open_the_settings(self):
+        self.tab_until_heard("動作設定 push button")
+        self.key("space")
+
+    def open_the_wave_chooser(self):
+        """From the first focus: 動作設定, then the WAVE file's chooser."""
+        self.open_the_settings()
+        self.tab_until_heard(WAVE_BUTTON)
+        since = self.key("space")
+        self.hear("WAVEファイルを選択してください", since=since)
+
+    def test_keys_in_the_settings_lead_on_and_are_heard(self):
+        d = self.desktop
+        since = self.reader.mark()
+        # Chosen from the command line, not started.
+        run = self.launch(ini=INI, args=["0730C", "電話"], faketime="2024-04-01 06:00:00",
+                          files={"bell.wav": b"RIFF"})
+        run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                        what="the main window")
+        self.hear("時 panel", since=since)
+        self.tab_until_heard("解除する push button")
+        since = self.key("space")
+        self.hear("アラームを取り消しました", since=since)
+
+        self.open_the_settings()
+        self.tab_until_heard("待ち時間(分)")
+        since = self.key("Down")
+        self.hear(re.compile(r"(^| )4\.?$"), since=since)
+        since = self.key("Down")
+        self.hear(re.compile(r"(^| )5\.?$"), since=since)
+
+        # A name typed into the chooser and Return, with its completion list
+        # open: the chooser closes and the keyboard goes on, heard, in the window.
+        self.tab_until_heard(WAVE_BUTTON)
+        since = self.key("space")
+        self.hear("WAVEファイルを選択してください", since=since)
+        d.type_text(os.path.join(run.directory, "bell.wav"), delay_ms=40)
+        time.sleep(1.0)  # the completion list comes up
+        since = self.key("Return")
+        harness.wait_until(lambda: len(run.windows()) >= 1 and all(
+            "選択してください" not in d.title(w) for w in run.windows()), what="the chooser to close")
+        self.hear(WAVE_BUTTON, since=since)
+        since = self.key("Tab")
+        self.hear("WAVEファイルのパス", since=since)
+        self.assertIn("bell.wav", "".join(self.reader.heard(since)))
+        run.stop()
+
+    def test_an_alarm_under_the_file_chooser_is_heard(self):
+        d = self.desktop
+        since = self.reader.mark()
+        # Armed from the command line; the user opens the window and the chooser.
+        run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:15")
+        main = harness.wait_until(lambda: [w for w in d.managed_windows(run.pid) if d.wm_state(w) == "Iconic"],
+                                  what="the main window, minimised")[0]
+        since = self.reader.mark()
+        d.restore(main)
+        self.hear("時 panel", since=since)
+        self.open_the_wave_chooser()
+        since = self.reader.mark()
+        heard = self.reader.wait_heard("時間ですよ~ 予定 AM 07:30 電話", since=since, timeout=75)
+        self.shot("alarm-under-chooser", d.frame_geometry(main))
+        self.assertTrue(run.alive(), heard)
+        run.stop()
+
+    def test_the_last_alarm_after_a_snooze_is_heard_with_the_message(self):
+        d = self.desktop
+        since = self.reader.mark()
+        # A one-minute snooze: a sleeping program is woken by its alarm's
+        # moment, which a clock set forward does not bring sooner.
+        run = self.launch(ini=INI.replace("TWAIT=3", "TWAIT=1"), args=["0730c", "会議", "資料を持っていく"],
+                          faketime="2024-04-01 07:29:52")
+        self.hear("時間ですよ~ 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button", since=since)
+        main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                               what="the main window")
+        time.sleep(QUIET_BEFORE_ANSWERING)
+        since = self.key("Tab")
+        self.hear("もう少し待って push button", since=since)
+        since = self.key("space")
+        heard = self.hear("07:31 にもう一度鳴ります", since=since)
+        # The focus leaves the disabled button for none: わかったよ is not
+        # read over the snooze, and is new again at the last firing.
+        self.assertFalse([line for line in heard if "わかったよ" in line], heard)
+        d.wait_state(main, "Iconic")
+        since = self.reader.mark()
+        self.reader.wait_heard("もう待たない! 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button",
+                               since=since, timeout=75)
+        self.shot("last-alarm", d.frame_geometry(main))
+        time.sleep(QUIET_BEFORE_ANSWERING)
+        self.key("Return")
+        self.assertEqual(run.wait_exit(), 0, run.output())
+
     def test_a_warning_box_is_heard_with_its_message(self):
         d, reader = self.desktop, self.reader
         since = reader.mark()
         # Armed from the command line, half an hour and a few seconds ahead.
         run = self.launch(ini=WARNING_INI, args=["0730c", "電話"], faketime="2024-04-01 06:59:52")
-        self.hear("「電話」まで、あと00:30ですよ．", "そろそろ時間だね．大丈夫？", "は～い push button", since=since)
+        self.hear("「電話」まで、あと30分ですよ．", "そろそろ時間だね．大丈夫？", "は～い push button", since=since)
         box = run.wait_window(title="Tapbell", what="the warning box")
         self.shot("warning", d.frame_geometry(box))
         time.sleep(QUIET_BEFORE_ANSWERING)  # a box that came up by itself takes keys after a quiet moment

@@ -252,11 +252,12 @@ private Q_SLOTS:
 
     // A plain framed panel reads as a panel: as a frame, a screen reader
     // takes it for a window of its own and leaves the focus in it unheard.
+    // (The photograph's frame is pressed by keys, and reads as a button.)
     void panelsAreNoFrames()
     {
         createShownForm();
         armAnAlarm();
-        for (const char* name : {"AlarmPanel", "Panel1", "Panel2", "InitPanel"})
+        for (const char* name : {"AlarmPanel", "Panel2", "InitPanel"})
             QCOMPARE(accessible(QLatin1String(name))->role(), QAccessible::Grouping);
     }
 
@@ -273,9 +274,151 @@ private Q_SLOTS:
         QCOMPARE(accessible(QStringLiteral("DoImage"))->text(QAccessible::Description), QStringLiteral("電話"));
         lookAtIt();
         click(QStringLiteral("MoreButton"));
+        // While it waits, too, as the panel shows it then.
+        QCOMPARE(accessible(QStringLiteral("AlarmPanel"))->text(QAccessible::Name),
+                 QStringLiteral("もう待たない！ 予定 AM 07:30 電話"));
         tickAt(QTime(7, 33));
         QCOMPARE(accessible(QStringLiteral("AlarmPanel"))->text(QAccessible::Name),
                  QStringLiteral("もう待たない！ 予定 AM 07:30 電話"));
+    }
+
+    // The command line's message is part of what the alarm says.
+    void theCommandLineMessageIsReadWithTheAlarm()
+    {
+        m_application.ProgramArguments = {QStringLiteral("0730c"), QStringLiteral("会議"), QStringLiteral("資料を持っていく")};
+        m_clock.time = QTime(7, 0);
+        createShownForm("[TAPBELL]\nTWAIT=3\n");
+        QVERIFY(state().AlarmArmed);
+        tickAt(QTime(7, 30));
+        QCOMPARE(accessible(QStringLiteral("AlarmPanel"))->text(QAccessible::Name),
+                 QStringLiteral("時間ですよ～ 予定 AM 07:30 会議 資料を持っていく"));
+    }
+
+    // Snoozed by keys, the focus leaves the panel rather than pass to
+    // わかったよ (read out over what the snooze says), and the next firing
+    // gives it the message again, which a screen reader reads as new.
+    void theSnoozeLeavesTheFocusForTheNextFiring()
+    {
+        createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
+        armAnAlarm();
+        tickAt(QTime(7, 30));
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QWidget* message = control(QStringLiteral("AlarmLabel"));
+        QWidget* more = control(QStringLiteral("MoreButton"));
+        QCOMPARE(m_form->focusWidget(), message);
+        lookAtIt();
+        while (QApplication::focusWidget() != more)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        m_clock.time = m_clock.time.addMSecs(400);  // a pause, as a user's between the Tab and the key
+        QTest::keyClick(more, Qt::Key_Space);
+        QTRY_VERIFY(state().AlarmArmed);
+        QVERIFY(!more->isEnabled());
+        QVERIFY(!control(QStringLiteral("AlarmPanel"))->isAncestorOf(m_form->focusWidget()));
+        tickAt(QTime(7, 33));
+        QCOMPARE(m_form->focusWidget(), message);
+    }
+
+    // A box of ours that is open at the minute keeps the focus: the alarm is
+    // told to the screen reader all the same.
+    void anAlarmUnderAnOpenBoxIsTold()
+    {
+        createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
+        armAnAlarm();
+        m_form->showNormal();
+        QString toldUnderTheBox;
+        whenNextBoxOpens([&](QDialog* box) {
+            tickAt(QTime(7, 30));
+            toldUnderTheBox = told();
+            box->close();
+        });
+        actions(QStringLiteral("MarkImage"))->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(toldUnderTheBox, QStringLiteral("時間ですよ～ 予定 AM 07:30 電話"));
+        QVERIFY(alarmPanelShown());
+    }
+
+    // The pictures that a click answers are reached by Tab and pressed by a
+    // key or by a tool's press action, and read as buttons; each box reads
+    // its message as it opens.
+    void picturesArePressedByKeys_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("boxText");
+        const QString about = QStringLiteral("小さなプログラムをつくってみました．あなたのデスクトップのお友達になれるかな？");
+        const QString joke = QStringLiteral("だから何も起きないんだってば（笑）");
+        QTest::newRow("mark by Space") << "MarkImage" << true << about;
+        QTest::newRow("mark by action") << "MarkImage" << false << about;
+        QTest::newRow("activity picture by Space") << "DoImage" << true << joke;
+        QTest::newRow("activity picture by action") << "DoImage" << false << joke;
+    }
+
+    void picturesArePressedByKeys()
+    {
+        QFETCH(QString, picture);
+        QFETCH(bool, byKey);
+        QFETCH(QString, boxText);
+        createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
+        armAnAlarm();
+        m_form->showNormal();
+        if (picture == QLatin1String("DoImage")) {
+            tickAt(QTime(7, 30));
+            lookAtIt();
+        }
+        QWidget* target = control(picture);
+        QCOMPARE(target->focusPolicy(), Qt::TabFocus);  // a click takes no focus
+        QCOMPARE(accessible(picture)->role(), QAccessible::Button);
+        QString description;
+        whenNextBoxOpens([&description](QDialog* box) {
+            description = QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
+            box->close();
+        });
+        if (byKey) {
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Space);
+        } else {
+            actions(picture)->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QTRY_COMPARE(description, boxText);
+    }
+
+    // By keys the caption is shown with Space and put away with Space again
+    // or by leaving; its text is read with the photograph.
+    void theCaptionIsShownByKeys()
+    {
+        createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
+        armAnAlarm();
+        tickAt(QTime(7, 30));
+        lookAtIt();
+        QWidget* photo = control(QStringLiteral("Panel1"));
+        QWidget* caption = control(QStringLiteral("CaptionLabel"));
+        QWidget* face = control(QStringLiteral("FaceImage"));
+        QCOMPARE(accessible(QStringLiteral("Panel1"))->role(), QAccessible::Button);
+        QVERIFY(accessible(QStringLiteral("Panel1"))->text(QAccessible::Description).contains(QStringLiteral("カラコルム")));
+        photo->setFocus();
+        QTest::keyClick(photo, Qt::Key_Space);
+        QVERIFY(!caption->isHidden() && face->isHidden());
+        QVERIFY(accessible(QStringLiteral("CaptionLabel"))->text(QAccessible::Name).contains(QStringLiteral("カラコルム")));
+        QTest::keyClick(photo, Qt::Key_Space);
+        QVERIFY(caption->isHidden() && !face->isHidden());
+        actions(QStringLiteral("Panel1"))->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!caption->isHidden());
+        control(QStringLiteral("AlarmLabel"))->setFocus();
+        QVERIFY(caption->isHidden() && !face->isHidden());
+    }
+
+    // The first run opens the strip with the keyboard in it, named as it enters.
+    void theFirstRunStartsTheKeyboardInTheStrip()
+    {
+        SeenBox greeting;
+        answerNextBox(greeting, QStringLiteral("OK"));
+        createForm();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(greeting.opened);
+        QCOMPARE(m_form->focusWidget(), control(QStringLiteral("BeepTrackBar")));
+        QAccessibleInterface* strip = accessible(QStringLiteral("BeepTrackBar"))->parent();
+        QCOMPARE(strip->role(), QAccessible::Grouping);
+        QCOMPARE(strip->text(QAccessible::Name), QStringLiteral("動作設定"));
     }
 
     // What an action has done is told where the screen shows it only in a
@@ -285,7 +428,7 @@ private Q_SLOTS:
         createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
         QCOMPARE(told(), QString());
         pickByMouse(QStringLiteral("SpeedButton8"));
-        QCOMPARE(told(), QStringLiteral("予定 AM 07:??"));
+        QCOMPARE(told(), QStringLiteral("予定 AM 07時 分を選んでください"));
         pickByMouse(QStringLiteral("SpeedButtonM7"));
         QCOMPARE(told(), QStringLiteral("予定 AM 07:30"));
         click(QStringLiteral("SpeedButtonD3"));
@@ -311,14 +454,24 @@ private Q_SLOTS:
         QCOMPARE(told(), QStringLiteral("07:33 にもう一度鳴ります"));
     }
 
+    // The title may still name a cleared alarm: the clearing is told.
+    void clearingIsTold()
+    {
+        createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
+        armAnAlarm();
+        m_form->showNormal();
+        click(QStringLiteral("ClearSpeedButton"));
+        QCOMPARE(told(), QStringLiteral("アラームを取り消しました"));
+    }
+
     // Opening, the box is read with its message, both lines or the one.
     void theWarningBoxIsDescribedByItsMessage_data()
     {
         QTest::addColumn<QTime>("tickAt");
         QTest::addColumn<QString>("description");
         QTest::newRow("two lines") << QTime(6, 59, 59, 500)
-                                   << "「電話」まで、あと00:30ですよ． そろそろ時間だね．大丈夫？";
-        QTest::newRow("one line") << QTime(5, 59, 59, 500) << "「電話」まで、あと01:30ですよ．";
+                                   << "「電話」まで、あと30分ですよ． そろそろ時間だね．大丈夫？";
+        QTest::newRow("one line") << QTime(5, 59, 59, 500) << "「電話」まで、あと1時間30分ですよ．";
     }
 
     void theWarningBoxIsDescribedByItsMessage()
@@ -358,6 +511,8 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(state().WaitMinutes, 4);
         QCOMPARE(accessible(QStringLiteral("WaitComboBox"))->text(QAccessible::Description), QStringLiteral("4"));
+        // A screen reader cannot speak that change: the new item is told.
+        QCOMPARE(told(), QStringLiteral("4"));
     }
 
     // The interval buttons by their meaning, not their captions 0, 30, 60.

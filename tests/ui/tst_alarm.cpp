@@ -395,9 +395,9 @@ private Q_SLOTS:
     }
 
     // Once the alarm panel is up, the keyboard reaches its message, its two
-    // buttons and the strip below, never the covered Start or pickers; it
-    // starts on the message, where no key answers the alarm, and Return or
-    // Space press a button that Tab has moved to.
+    // buttons, its pictures and the strip below, never the covered Start or
+    // pickers; it starts on the message, where no key answers the alarm, and
+    // Return or Space press a button that Tab has moved to.
     void keysReachOnlyWhatTheAlarmPanelLeaves_data()
     {
         QTest::addColumn<bool>("settingsOpen");
@@ -430,7 +430,7 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focused = QApplication::focusWidget();
             QVERIFY(focused);
-            const bool onThePanel = focused->parentWidget() == control(QStringLiteral("AlarmPanel"));
+            const bool onThePanel = control(QStringLiteral("AlarmPanel"))->isAncestorOf(focused);
             QVERIFY2(onThePanel || !panel.intersects(QRect(focused->mapTo(m_form.get(), QPoint()), focused->size())),
                      qPrintable(focused->objectName() + QStringLiteral(" lies under the alarm panel")));
             reached << focused->objectName();

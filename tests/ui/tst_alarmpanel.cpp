@@ -40,7 +40,7 @@ private Q_SLOTS:
 
     void firingShowsThePlanAndTheActivity()
     {
-        m_panel->showFiring(QStringLiteral("AM 07:30"));
+        m_panel->showFiring(QStringLiteral("AM 07:30"), QString());
         m_panel->showActivity(3);
         QVERIFY(m_panel->isVisible());
         QCOMPARE(control<QLabel>("TimePanel")->text(), QStringLiteral("予定 AM 07:30"));
@@ -50,7 +50,7 @@ private Q_SLOTS:
 
     void snoozedStateIsTheLastFiring()
     {
-        m_panel->showFiring(QStringLiteral("AM 07:30"));
+        m_panel->showFiring(QStringLiteral("AM 07:30"), QString());
         m_panel->showSnoozed(false);
         QCOMPARE(control<QLabel>("AlarmLabel")->text(), QStringLiteral("もう待たない！"));
         QCOMPARE(control("TimePanel")->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
@@ -61,7 +61,7 @@ private Q_SLOTS:
 
     void buttonsSayWhatWasAsked()
     {
-        m_panel->showFiring(QStringLiteral("AM 07:30"));
+        m_panel->showFiring(QStringLiteral("AM 07:30"), QString());
         int acknowledged = 0, snoozes = 0;
         connect(m_panel, &AlarmPanel::acknowledged, this, [&] { ++acknowledged; });
         connect(m_panel, &AlarmPanel::snoozeAsked, this, [&] { ++snoozes; });
@@ -70,14 +70,15 @@ private Q_SLOTS:
         QTest::mouseClick(control("OkButton"), Qt::LeftButton);
         QCOMPARE(acknowledged, 1);
         QCOMPARE(m_panel->tabStops(),
-                 (QList<QWidget*>{control("AlarmLabel"), control("OkButton"), control("MoreButton")}));
+                 (QList<QWidget*>{control("AlarmLabel"), control("OkButton"), control("MoreButton"),
+                                  control("DoImage"), control("Panel1")}));
     }
 
     // Not yet taken, both buttons look unavailable; taken, もう少し待って
     // stays so once the alarm can be put off no more.
     void buttonsShowWhetherTheyAreTaken()
     {
-        m_panel->showFiring(QStringLiteral("AM 07:30"));
+        m_panel->showFiring(QStringLiteral("AM 07:30"), QString());
         m_panel->showAnswersTaken(false);
         QVERIFY(!control("OkButton")->isEnabled() && !control("MoreButton")->isEnabled());
         m_panel->showAnswersTaken(true);

@@ -124,7 +124,7 @@ class TestBoxes : public QObject {
         if (name == QLatin1String("IntDlg")) {
             const QString remaining = QStringLiteral("00:30:00");
             m_warning->fill(quarteredPicture(), WarningFirstLine(QStringLiteral("電話"), remaining),
-                            WarningSecondLine(remaining));
+                            WarningSecondLine(remaining), QString());
         }
         return box(name);
     }
@@ -483,7 +483,8 @@ private Q_SLOTS:
         QCOMPARE(line1->text(), QString());
         QCOMPARE(line2->text(), QString());
 
-        m_warning->fill(quarteredPicture(), QStringLiteral("<b>x</b>"), QStringLiteral("そろそろ時間だね．大丈夫？"));
+        m_warning->fill(quarteredPicture(), QStringLiteral("<b>x</b>"), QStringLiteral("そろそろ時間だね．大丈夫？"),
+                        QString());
 
         QCOMPARE(line1->text(), QStringLiteral("<b>x</b>"));
         QCOMPARE(line2->text(), QStringLiteral("そろそろ時間だね．大丈夫？"));

@@ -54,15 +54,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setUp");
         QTest::addColumn<QStringList>("stops");
         QTest::newRow("at rest") << "" << QStringList{
-            "SpeedButton1", "SpeedButtonM1", "SpeedButtonD1", "SetUpSpeedButton", "CloseSpeedButton", "Int1RadioButton"};
+            "SpeedButton1", "SpeedButtonM1", "SpeedButtonD1", "SetUpSpeedButton", "CloseSpeedButton", "Int1RadioButton",
+            "MarkImage"};
         // A row is entered on its chosen button; the banner no longer covers the strip.
         QTest::newRow("chosen, settings open") << "chosen" << QStringList{
             "SpeedButton8", "SpeedButtonM7", "SpeedButtonD3", "StartButton", "ClearSpeedButton", "SetUpSpeedButton",
             "CloseSpeedButton", "BeepTrackBar", "WaitComboBox", "SoundComboBox", "DispCheckBox", "WaveSpeedButton",
             "WaveEdit", "MidiSpeedButton", "MidiEdit", "AlingComboBox", "RegSpeedButton", "CansSpeedButton",
-            "Int1RadioButton"};
-        // Everything else lies under the alarm panel.
-        QTest::newRow("alarm shown") << "fired" << QStringList{"AlarmLabel", "OkButton", "MoreButton"};
+            "Int1RadioButton", "MarkImage"};
+        // Everything else lies under the alarm panel; its pictures are pressed by keys too.
+        QTest::newRow("alarm shown") << "fired" << QStringList{"AlarmLabel", "OkButton", "MoreButton", "DoImage", "Panel1"};
     }
 
     // The order among the controls that took the focus before is kept:

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
 #include <QAbstractItemView>
@@ -440,6 +441,32 @@ private Q_SLOTS:
         QCOMPARE(offered, QStringList{chosen});
         QCOMPARE(m_asked.size(), 1);  // cancelled: nothing more said
         QCOMPARE(control<QLineEdit>(QStringLiteral("MidiEdit"))->text(), QString());
+    }
+
+    // Return with the name field's completion list open chooses the typed
+    // file, once the list has closed, and the keyboard is back on the button.
+    void returnInTheCompletionListChoosesTheFile()
+    {
+        createStrip();
+        const QString chosen = programDirectory() + QStringLiteral("chime.wav");
+        QVERIFY(touchFile(chosen));
+        QWidget* button = control(QStringLiteral("WaveSpeedButton"));
+        button->setFocus();
+        bool listShown = false;
+        whenNextBoxOpens([&](QDialog* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            field->setFocus();
+            field->setText(chosen);
+            field->completer()->setCompletionPrefix(chosen);
+            field->completer()->complete();
+            QWidget* list = field->completer()->popup();
+            listShown = list->isVisible();
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        QTest::keyClick(button, Qt::Key_Space);
+        QVERIFY(listShown);
+        QTRY_VERIFY(m_asked.contains(QStringLiteral("wave ") + chosen));
+        QCOMPARE(button->window()->focusWidget(), button);
     }
 
     // Qt's own words in the dialog are Japanese like the rest of the program.
