@@ -26,6 +26,8 @@ BEEPING_INI = "[TAPBELL]\nALARM=1\nALING=0\nBEEPS=30\nTWAIT=1\nTONLY=1\nWPATH=\n
 OK = "わかったよ"
 MORE = "もう少し待って"
 MESSAGE = "時間ですよ～"
+# The pictures on the panel are pressed by keys too.
+PICTURES = {"用件の絵", "写真"}
 # The alarm's buttons take input after its first second, and a key on one
 # only a moment after the Tab that reached it.
 BUTTONS_TAKEN = 1.3
@@ -64,11 +66,11 @@ class AlarmKeysTest(harness.DesktopTestCase):
                     d.key("Tab")
                     time.sleep(0.2)
                     focus = self.focused(tree)
-                    self.assertTrue(focus and set(focus) <= {MESSAGE, OK, MORE},
+                    self.assertTrue(focus and set(focus) <= {MESSAGE, OK, MORE} | PICTURES,
                                     f"Tab took the focus to {focus}, under the alarm panel")
                     self.assertEqual(d.wm_state(main), "Normal")
                 self.assertEqual(first, [MESSAGE], "the focus does not start on the alarm's message")
-                for _ in range(3):
+                for _ in range(5):
                     if self.focused(tree) == [OK]:
                         break
                     d.key("Tab")
