@@ -146,7 +146,7 @@ class AccessibilityTest(harness.DesktopTestCase):
         with self.subTest(state="alarm shown"):
             self.check_state(tree, tree.window(), message=("時間ですよ～", "予定 AM 07:30", "電話"))
             focus = [n.get_name() for n in tree.descendants() if {"focused", "focusable"} <= tree.states(n)]
-            self.assertEqual(focus, ["わかったよ"])
+            self.assertEqual(focus, ["時間ですよ～"])
         self.shot("alarm", d.frame_geometry(run.windows()[0]))
 
     # -- the pictures that a click answers, reached by keys -------------------
@@ -187,9 +187,9 @@ class AccessibilityTest(harness.DesktopTestCase):
         d = self.desktop
         run, tree = self.launch_read_by_a_screen_reader(faketime="2024-04-01 07:29:57", args=["0730c", "電話"],
                                                         shown=False)
-        harness.wait_until(lambda: tree.find_all("わかったよ", "push button")
-                           and "focused" in tree.states(tree.find("わかったよ", "push button")),
-                           15, what="the alarm panel, わかったよ focused")
+        harness.wait_until(lambda: tree.find_all("時間ですよ～", "label")
+                           and "focused" in tree.states(tree.find("時間ですよ～", "label")),
+                           15, what="the alarm panel, its message focused")
         time.sleep(QUIET_BEFORE_ANSWERING)
         picture = self.tab_to(tree, "用件の絵")
         self.assertEqual((picture.get_role_name(), picture.get_description()), ("push button", "電話"))

@@ -131,7 +131,8 @@ class AlarmOnPurposeTest(harness.DesktopTestCase):
         run, main, minute = self.start_alarm(capture_audio=True)
         cover, cover_text = self.start_cover()
         time.sleep(max(0.0, minute - 3 - time.monotonic()))
-        text = "Thanks for the notes. I will bring the figures and the plan for May, see you then. "
+        text = ("Thanks for the notes. I will bring the figures and the plan for May, see you then. "
+                "The room is booked from ten, and the slides go out tonight. ")
         typist = Typist(d, text)
         up = self.wait_up(run, main)
         self.assertTrue(typist.typing(), "the typing ended before the alarm came up: the case proves nothing")

@@ -734,9 +734,11 @@ class SignalTest(FaultTestCase):
                 self.assertEqual(run.wait_exit(3), 0, run.output())
                 # Nothing said on the way out but the disk driver's banner:
                 # a teardown with the output still playing would complain.
-                # (Said at スタート: this copy of the program has no wake-up helper.)
+                # (Said at スタート: this copy of the program has no wake-up helper,
+                # and this desktop nothing that keeps the computer awake.)
                 said = [line for line in run.output().splitlines() if not line.startswith("CRITICAL: ")
-                        and not line.startswith("tapbell: cannot wake the computer from sleep for the alarm: ")]
+                        and not line.startswith("tapbell: cannot wake the computer from sleep for the alarm: ")
+                        and not (line.startswith("tapbell: ") and "the computer awake for the alarm" in line)]
                 self.assertEqual(said, [])
 
     def test_hangup_keeps_the_settings_file(self):

@@ -18,6 +18,9 @@ WINDOW_MODE_INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH
 # Keys pressed once the alarm is up wait for this long first: keys typed as
 # the alarm comes up are taken for typing meant for another window.
 QUIET_BEFORE_ANSWERING = 2.0
+# A key pressed at once after a Tab is taken for typing.
+AFTER_TAB = 0.4
+MESSAGE = "時間ですよ～"
 
 
 class KeyboardTest(harness.DesktopTestCase):
@@ -94,10 +97,14 @@ class KeyboardTest(harness.DesktopTestCase):
         d.wait_state(main, "Iconic")
         self.assertEqual(d.title(main), "電話 07:30")
 
+        # The keyboard starts on the alarm's message; Tab reaches its buttons.
         self.wait_alarm_up(run, main, 45)
-        self.assertEqual(self.focused(tree), ["わかったよ"])
+        self.assertEqual(self.focused(tree), [MESSAGE])
+        d.key("Tab")
+        self.wait_focus(tree, "わかったよ")
         d.key("Tab")
         self.wait_focus(tree, "もう少し待って")
+        time.sleep(AFTER_TAB)
         d.key("space")
         d.wait_state(main, "Iconic")
         self.assertTrue(run.alive())
@@ -105,7 +112,10 @@ class KeyboardTest(harness.DesktopTestCase):
         # The snooze minute: 07:31, and only acknowledging is left.
         self.wait_alarm_up(run, main, 75)
         self.assertTrue(tree.find_all("もう待たない！", "label"))
-        self.assertEqual(self.focused(tree), ["わかったよ"])
+        self.assertEqual(self.focused(tree), ["もう待たない！"])
+        d.key("Tab")
+        self.wait_focus(tree, "わかったよ")
+        time.sleep(AFTER_TAB)
         d.key("Return")
         self.assertEqual(run.wait_exit(), 0, run.output())
 

@@ -178,23 +178,29 @@ class ScreenReaderTest(harness.DesktopTestCase):
         # moment, which a clock set forward does not bring sooner.
         run = self.launch(ini=INI.replace("TWAIT=3", "TWAIT=1"), args=["0730c", "会議", "資料を持っていく"],
                           faketime="2024-04-01 07:29:52")
-        self.hear("時間ですよ~ 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button", since=since)
+        self.hear("時間ですよ~ 予定 AM 07:30 会議 資料を持っていく", "Tab で選んで Space で押します", since=since)
         main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
                                what="the main window")
         time.sleep(QUIET_BEFORE_ANSWERING)
         since = self.key("Tab")
+        self.hear("わかったよ push button", since=since)
+        since = self.key("Tab")
         self.hear("もう少し待って push button", since=since)
+        time.sleep(AFTER_TAB)
         since = self.key("space")
         heard = self.hear("07:31 にもう一度鳴ります", since=since)
         # The focus leaves the disabled button for none: わかったよ is not
-        # read over the snooze, and is new again at the last firing.
+        # read over the snooze, and the message is new again at the last firing.
         self.assertFalse([line for line in heard if "わかったよ" in line], heard)
         d.wait_state(main, "Iconic")
         since = self.reader.mark()
-        self.reader.wait_heard("もう待たない! 予定 AM 07:30 会議 資料を持っていく", "わかったよ push button",
+        self.reader.wait_heard("もう待たない! 予定 AM 07:30 会議 資料を持っていく", "Tab で選んで Space で押します",
                                since=since, timeout=75)
         self.shot("last-alarm", d.frame_geometry(main))
         time.sleep(QUIET_BEFORE_ANSWERING)
+        since = self.key("Tab")
+        self.hear("わかったよ push button", since=since)
+        time.sleep(AFTER_TAB)
         self.key("Return")
         self.assertEqual(run.wait_exit(), 0, run.output())
 
