@@ -3,6 +3,7 @@
 #include "PathText.h"
 #include "RegularFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -14,6 +15,9 @@ namespace {
 
 // Larger than any picture that fits the photograph's frame many times over.
 constexpr qint64 PictureSizeLimit = 64 * 1024 * 1024;
+
+// Enough of a file's start for every bundled reader to know its format.
+constexpr qint64 HeaderBytes = 4096;
 
 // The readers built into Qt or shipped with it, as QImageReader names them.
 bool bundledFormat(const QByteArray& format)
@@ -38,13 +42,19 @@ PictureFile ReadPictureFile(const QString& fileName, QSize shown)
     }
     if (file.size() == 0)
         return {};
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
+    // The format is told from the file's start, read here first: Qt asks its
+    // readers under a lock that every image load of the program takes, and a
+    // read that never returns (a hung file system) must not hold that lock.
+    QByteArray start = file.peek(HeaderBytes);
+    QBuffer header(&start);
+    header.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&header);
     if (format.isEmpty())
-        return {{}, reader.errorString()};
+        return {{}, QStringLiteral("not a picture that can be read")};
     if (!bundledFormat(format))
         return {{}, QStringLiteral("pictures of the format %1 are not read").arg(QString::fromLatin1(format))};
+    QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
     const QImage picture = reader.read();
     if (picture.isNull())
         return {{}, reader.errorString()};
