@@ -60,3 +60,8 @@ QString StayAwakeReason(const QString& alarmText)
 {
     return alarmText + QStringLiteral(" のアラーム");
 }
+
+QString NextRingText(const QString& hour, const QString& minute)
+{
+    return QStringLiteral("次は ") + hour + QLatin1Char(':') + minute;
+}

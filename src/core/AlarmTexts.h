@@ -17,6 +17,9 @@ QString MinuteOfButton(int n);
 // "電話 07:30": what the taskbar entry or the caption reads while an alarm counts down.
 QString AlarmText(const QString& activityLabel, const QString& hour, const QString& minute);
 
+// Beside the snoozed alarm's panel, when it rings again: "次は 07:33".
+QString NextRingText(const QString& hour, const QString& minute);
+
 // Why the computer is kept awake, as the desktop shows it: "電話 07:30 のアラーム".
 QString StayAwakeReason(const QString& alarmText);
 

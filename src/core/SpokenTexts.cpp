@@ -5,11 +5,13 @@
 #include <QTime>
 
 QString AlarmPanelSpeech(const QString& headline, const QString& plannedTime, const QString& activityLabel,
-                         const QString& message)
+                         const QString& message, const QString& nextRing)
 {
     QString text = headline + QLatin1Char(' ') + plannedTime + QLatin1Char(' ') + activityLabel;
     if (!message.isEmpty())
         text += QLatin1Char(' ') + message;
+    if (!nextRing.isEmpty())
+        text += QLatin1Char(' ') + nextRing;
     return text;
 }
 
@@ -34,13 +36,32 @@ QString RemainingSpeech(const QString& remaining)
     const QTime left = QTime::fromString(remaining, QStringLiteral("hh:mm:ss"));
     if (!left.isValid())
         return remaining;
-    if (left.hour() == 0 && left.minute() == 0)
+    return SpanSpeech(left.msecsSinceStartOfDay());
+}
+
+// Minutes are cut, not rounded, as the warnings' texts cut their seconds:
+// "1時間29分" is never more than is left.
+QString SpanSpeech(qint64 msecs)
+{
+    const qint64 minutes = qMax<qint64>(msecs, 0) / 60000;
+    if (minutes == 0)
         return QStringLiteral("1分足らず");
     QString text;
-    if (left.hour() > 0)
-        text += QString::number(left.hour()) + QStringLiteral("時間");
-    if (left.minute() > 0)
-        text += QString::number(left.minute()) + QStringLiteral("分");
+    if (minutes >= 60)
+        text += QString::number(minutes / 60) + QStringLiteral("時間");
+    if (minutes % 60 > 0)
+        text += QString::number(minutes % 60) + QStringLiteral("分");
+    return text;
+}
+
+QString ComingBackSpeech(const QString& alarmText, const QDateTime& now, const QDateTime& due,
+                         const QString& message)
+{
+    if (!due.isValid())
+        return {};
+    QString text = alarmText + QStringLiteral(" まで あと") + SpanSpeech(now.msecsTo(due));
+    if (!message.isEmpty())
+        text += QLatin1Char(' ') + message;
     return text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // What a screen reader is given to say where the screen shows a change that
@@ -8,8 +9,9 @@
 // The alarm panel as one text, read before the focused button: the headline
 // ("時間ですよ～", or "もう待たない！" at the last firing), the planned time as
 // the panel shows it, the activity and the command line's message, if any.
+// While snoozed, `nextRing` ("次は 07:33") ends it.
 QString AlarmPanelSpeech(const QString& headline, const QString& plannedTime, const QString& activityLabel,
-                         const QString& message);
+                         const QString& message, const QString& nextRing = {});
 
 // After a pick: the planned time as the plan panel shows it, "予定 AM 07:30";
 // of a time half chosen ("AM 07:??") what is still to choose is said, not
@@ -19,6 +21,14 @@ QString PlanSpeech(const QString& plannedTime);
 // The time left, "hh:mm:ss", as a span of hours and minutes ("30分",
 // "1時間30分"): read as "00:30" it would sound like a time of day.
 QString RemainingSpeech(const QString& remaining);
+// The same of a span in milliseconds, which may pass a day.
+QString SpanSpeech(qint64 msecs);
+
+// Back at the window from another program while the alarm waits for `due`:
+// "電話 07:30 まで あと1時間30分", then the command line's message, if any.
+// Empty when nothing waits (`due` invalid).
+QString ComingBackSpeech(const QString& alarmText, const QDateTime& now, const QDateTime& due,
+                         const QString& message);
 
 // The warning box as one text, its first line with the time left as a span.
 QString WarningSpeech(const QString& activityLabel, const QString& remaining, const QString& secondLine);

@@ -66,6 +66,20 @@ Application::Application(int& argc, char** argv)
     auto* qtTexts = new QTranslator(this);
     if (qtTexts->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(qtTexts);
+    connect(this, &QGuiApplication::applicationStateChanged, this, &Application::followApplicationState);
+}
+
+// The keyboard passing between the program's own windows (a box opened or
+// closed) leaves the application active: Qt holds back the focus leaving one
+// of them while the next takes it. Only a focus that has been away comes back.
+void Application::followApplicationState(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive) {
+        m_away = true;
+        return;
+    }
+    if (std::exchange(m_away, false) && m_mainWindow && focusWindow() == m_mainWindow->windowHandle())
+        Q_EMIT userCameBack();
 }
 
 void Application::endBeforeRunning(const QString& why)

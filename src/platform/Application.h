@@ -133,6 +133,9 @@ Q_SIGNALS:
     void mainWindowClosing();
     // The main window has come on screen: shown, or restored from minimised.
     void mainWindowShown();
+    // The user has come back to the main window from another program (the
+    // taskbar, Alt+Tab, a click), not from a box of the program's own.
+    void userCameBack();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,6 +147,7 @@ private:
     void placeMainWindow();
     QWidget* boxOwner() const;
     void flagUrgentUnlessActive();
+    void followApplicationState(Qt::ApplicationState state);
 
     QString m_title;
     QTime m_startTime;
@@ -155,6 +159,9 @@ private:
     bool m_minimizeUnconfirmed = false;
     bool m_awaitingActivation = false;  // asked for, and not yet given
     bool m_flaggedUrgent = false;
+    // No window of the program has had the keyboard since: another program
+    // had it, or none did.
+    bool m_away = true;
     X11Window::StillWatch* m_stillWatch = nullptr;  // made when first needed
     int m_alarmPlace = 0;  // among the alarms on the screen: how far aside the window stands
     std::function<bool()> m_isTaskbarOnly;

@@ -71,6 +71,7 @@ QList<QWidget*> AlarmPanel::answerButtons() const
 void AlarmPanel::showFiring(const QString& planTime, const QString& message)
 {
     ui.TimePanel->setText(QStringLiteral("予定 ") + planTime);
+    ui.NextRingLabel->hide();
     m_message = message;
     updateSpokenName();
     show();
@@ -90,7 +91,9 @@ void AlarmPanel::showActivity(int activity)
 // name, and must follow every change of it.
 void AlarmPanel::updateSpokenName()
 {
-    setAccessibleName(AlarmPanelSpeech(ui.AlarmLabel->text(), ui.TimePanel->text(), m_activityLabel, m_message));
+    const QString nextRing = ui.NextRingLabel->isHidden() ? QString() : ui.NextRingLabel->text();
+    setAccessibleName(
+        AlarmPanelSpeech(ui.AlarmLabel->text(), ui.TimePanel->text(), m_activityLabel, m_message, nextRing));
 }
 
 QString AlarmPanel::spokenText() const
@@ -114,10 +117,13 @@ void AlarmPanel::showAnswersTaken(bool taken)
     ui.MoreButton->setEnabled(taken && m_canSnooze);
 }
 
-// Yellow reads only on a dark face: navy, as in the clock panels.
-void AlarmPanel::showSnoozed(bool canSnoozeAgain)
+// Yellow reads only on a dark face: navy, as in the clock panels. The
+// planned time stays as it rang; when it rings next is said beside it.
+void AlarmPanel::showSnoozed(bool canSnoozeAgain, const QString& nextRing)
 {
     ui.AlarmLabel->setText(QStringLiteral("もう待たない！"));
+    ui.NextRingLabel->setText(nextRing);
+    ui.NextRingLabel->show();
     SetTextColor(ui.TimePanel, QPalette::WindowText, QColor(0xFF, 0xFF, 0x00));
     QPalette palette = ui.TimePanel->palette();
     palette.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));

@@ -45,7 +45,8 @@ public:
     // and message.
     QString spokenText() const;
     // Put off once: the next firing is the last, unless `canSnoozeAgain`.
-    void showSnoozed(bool canSnoozeAgain);
+    // `nextRing` ("次は 07:33") is shown and read until that firing.
+    void showSnoozed(bool canSnoozeAgain, const QString& nextRing);
 
 Q_SIGNALS:
     void acknowledged();

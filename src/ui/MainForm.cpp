@@ -187,6 +187,7 @@ void TMainForm::connectHandlers()
     connect(ui.CloseSpeedButton, &QPushButton::clicked, this, &TMainForm::CloseSpeedButtonClick);
     connect(&AlarmTimer, &Ticker::timeout, this, &TMainForm::AlarmTimerTimer);
     connect(&m_application, &Application::mainWindowShown, m_run, &AlarmRun::catchUpClock);
+    connect(&m_application, &Application::userCameBack, this, &TMainForm::tellTimeLeft);
     connect(m_run, &AlarmRun::clockChanged, this, &TMainForm::showClock);
     connect(m_run, &AlarmRun::warningDue, this, &TMainForm::ShowIntervalWarning);
     connect(m_run, &AlarmRun::firing, this, &TMainForm::fireAlarm);
@@ -641,8 +642,17 @@ void TMainForm::showSnoozed(const QString& rungText)
     // The time that has just rung, not the snoozed one.
     setWindowTitle(rungText);
     minimizeForCountdown();
-    m_alarmPanel->showSnoozed(m_alarm.canSnooze());
+    m_alarmPanel->showSnoozed(m_alarm.canSnooze(), NextRingText(state().AlarmHour, state().AlarmMinute));
     m_announcer->say(SnoozedSpeech(state().AlarmHour, state().AlarmMinute));
+}
+
+// One line for a screen reader: the window shows no countdown, and what it
+// shows of the alarm (the plan, the banner) is not read out by itself.
+void TMainForm::tellTimeLeft()
+{
+    const QString line = ComingBackSpeech(m_alarm.alarmText(), m_clock.now(), m_alarm.dueMoment(), m_bannerMessage);
+    if (!line.isEmpty())
+        m_announcer->say(line);
 }
 
 void TMainForm::MarkImageClick()

@@ -82,6 +82,7 @@ private:
     void showAnswersTaken(bool taken);
     void fireAlarm();
     void showSnoozed(const QString& rungText);
+    void tellTimeLeft();
     void showReport(const QString& text);
     void guardOnShowing(QWidget& box);
 

@@ -46,6 +46,41 @@ private Q_SLOTS:
         QCOMPARE(RemainingSpeech(remaining), spoken);
     }
 
+    // Back at the window: how long the alarm still waits, and the message.
+    void comingBackSaysTheTimeLeft_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("hours and minutes") << "2024-04-01T06:00:00" << "2024-04-01T07:30:00" << ""
+                                           << "電話 07:30 まで あと1時間30分";
+        QTest::newRow("minutes cut, not rounded") << "2024-04-01T07:00:00.500" << "2024-04-01T07:30:00" << ""
+                                                  << "電話 07:30 まで あと29分";
+        QTest::newRow("whole hours") << "2024-04-01T05:30:00" << "2024-04-01T07:30:00" << ""
+                                     << "電話 07:30 まで あと2時間";
+        QTest::newRow("under a minute") << "2024-04-01T07:29:01" << "2024-04-01T07:30:00" << ""
+                                        << "電話 07:30 まで あと1分足らず";
+        QTest::newRow("due now, not yet fired") << "2024-04-01T07:30:00.200" << "2024-04-01T07:30:00" << ""
+                                                << "電話 07:30 まで あと1分足らず";
+        QTest::newRow("tomorrow") << "2024-04-01T08:00:00" << "2024-04-02T07:30:00" << ""
+                                  << "電話 07:30 まで あと23時間30分";
+        QTest::newRow("with the message") << "2024-04-01T06:00:00" << "2024-04-01T07:30:00" << "資料を持っていく"
+                                          << "電話 07:30 まで あと1時間30分 資料を持っていく";
+        QTest::newRow("nothing armed") << "2024-04-01T06:00:00" << "" << "資料を持っていく" << "";
+    }
+
+    void comingBackSaysTheTimeLeft()
+    {
+        QFETCH(QString, now);
+        QFETCH(QString, due);
+        QFETCH(QString, message);
+        QFETCH(QString, spoken);
+        QCOMPARE(ComingBackSpeech(QStringLiteral("電話 07:30"), QDateTime::fromString(now, Qt::ISODateWithMs),
+                                  QDateTime::fromString(due, Qt::ISODateWithMs), message),
+                 spoken);
+    }
+
     void warningAndAlarmReadWhole()
     {
         QCOMPARE(WarningSpeech(QStringLiteral("電話"), QStringLiteral("00:30:00"), QStringLiteral("そろそろ時間だね．大丈夫？")),
@@ -58,6 +93,9 @@ private Q_SLOTS:
         QCOMPARE(AlarmPanelSpeech(QStringLiteral("もう待たない！"), QStringLiteral("予定 AM 07:30"), QStringLiteral("会議"),
                                   QString()),
                  QStringLiteral("もう待たない！ 予定 AM 07:30 会議"));
+        QCOMPARE(AlarmPanelSpeech(QStringLiteral("もう待たない！"), QStringLiteral("予定 AM 07:30"), QStringLiteral("会議"),
+                                  QStringLiteral("資料を持っていく"), QStringLiteral("次は 07:33")),
+                 QStringLiteral("もう待たない！ 予定 AM 07:30 会議 資料を持っていく 次は 07:33"));
     }
 };
 

@@ -84,6 +84,8 @@ class ScreenReader:
         with open(os.path.join(self.home, ".asoundrc"), "w", encoding="ascii") as f:
             f.write("pcm.!default { type null }\nctl.!default { type null }\n")
         open(self.spoken_path, "w").close()
+        if self.desktop.session_bus:
+            self._start_accessibility_bus(timeout)
         prefs = os.path.join(self.home, "orca-prefs")
         os.makedirs(prefs, exist_ok=True)
         self.process = self.desktop._spawn(
@@ -97,6 +99,15 @@ class ScreenReader:
             return self.spoken()
         # It speaks once it listens to the bus, just before it starts reading events.
         wait_until(on, timeout, interval=0.2, what="orca to say that it is on")
+
+    def _start_accessibility_bus(self, timeout):
+        """The window manager's own session bus (mutter's, KWin's) starts no
+        service on demand: the accessibility bus is started as a desktop
+        session starts it, its launcher naming it on the root window."""
+        self.desktop._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                            log="at-spi-bus.log", env=self.desktop.env())
+        wait_until(lambda: "AT_SPI_BUS(STRING)" in self.desktop.xprop_root("AT_SPI_BUS"), timeout,
+                   what="the accessibility bus on the root window")
 
     def _debug_tail(self, lines=40):
         try:

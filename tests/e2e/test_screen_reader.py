@@ -15,6 +15,7 @@ import re
 import time
 
 import harness
+import pictures
 
 INI = "[TAPBELL]\nALARM=0\nALING=0\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
 WARNING_INI = "[TAPBELL]\nALARM=0\nALING=1\nBEEPS=3\nTWAIT=3\nTONLY=0\nWPATH=\nMPATH=\n"
@@ -30,6 +31,15 @@ SPEECH_TIMEOUT = 20.0
 CHOSEN = re.compile(r"^selected\.?$")
 NOT_CHOSEN = re.compile(r"^not selected radio button")
 WAVE_BUTTON = "ＷＡＶＥファイルのパス push button"
+# Back at a window armed at 06:00 for 07:30, with a message: the time left, a
+# few seconds less than an hour and a half, and the message.
+TIME_LEFT = re.compile(r"会議 07:30 まで あと1時間2[89]分 資料を持っていく\.?$")
+# How long nothing more of the alarm may be said once a box has closed.
+QUIET_AFTER_A_BOX = 4.0
+# How long the user stays in another program before coming back.
+AWAY = 1.5
+# Where the snoozed alarm's panel says when it rings next, in the window.
+NEXT_RING_AREA = harness.Rect(478, 180, 108, 31)
 
 
 class ScreenReaderTest(harness.DesktopTestCase):
@@ -95,11 +105,11 @@ class ScreenReaderTest(harness.DesktopTestCase):
         self.key("Return")
         self.assertEqual(run.wait_exit(), 0, run.output())
 
-    def tab_until_heard(self, text, most=25):
-        """Presses Tab until `text` is heard; returns the mark before that Tab."""
+    def tab_until_heard(self, text, most=25, key="Tab"):
+        """Presses Tab (or `key`) until `text` is heard; returns the mark before that key."""
         start = self.reader.mark()
         for _ in range(most):
-            since = self.key("Tab")
+            since = self.key(key)
             try:
                 self.reader.wait_heard(text, since=since, timeout=3)
                 return since
@@ -200,6 +210,65 @@ class ScreenReaderTest(harness.DesktopTestCase):
         time.sleep(QUIET_BEFORE_ANSWERING)
         since = self.key("Tab")
         self.hear("わかったよ push button", since=since)
+        time.sleep(AFTER_TAB)
+        self.key("Return")
+        self.assertEqual(run.wait_exit(), 0, run.output())
+
+    def test_coming_back_to_a_waiting_alarm_tells_the_time_left(self):
+        d = self.desktop
+        run = self.launch(ini=INI, args=["0730c", "会議", "資料を持っていく"], faketime="2024-04-01 06:00:00")
+        main = harness.wait_until(lambda: [w for w in d.managed_windows(run.pid) if d.wm_state(w) == "Iconic"],
+                                  what="the main window, minimised")[0]
+        cover = d.start_cover()
+        # Restored from the taskbar: the time left, then the message.
+        since = self.reader.mark()
+        d.restore(main)
+        self.hear(TIME_LEFT, since=since)
+        self.shot("came-back", d.frame_geometry(main))
+
+        # A box of the program's own, opened and closed by keys: the window
+        # takes the keyboard back from it, and says nothing of the alarm again.
+        self.tab_until_heard("Tapbellについて push button", key="shift+Tab")
+        since = self.key("space")
+        self.hear("小さなプログラムをつくってみました", since=since)
+        since = self.key("Return")
+        self.hear("Tapbellについて push button", since=since)
+        time.sleep(QUIET_AFTER_A_BOX)
+        heard = self.reader.heard(since)
+        self.assertFalse([line for line in heard if "まで あと" in line], heard)
+
+        # Away to another program a moment and back, as Alt+Tab does: told
+        # again. (Qt takes a focus that is back within 0.4 s as never gone.)
+        d.activate(cover)
+        time.sleep(AWAY)
+        since = self.reader.mark()
+        d.activate(main)
+        self.hear(TIME_LEFT, since=since)
+        run.stop()
+
+    def test_the_snoozed_window_shows_and_says_when_it_rings_next(self):
+        d = self.desktop
+        since = self.reader.mark()
+        run = self.launch(ini=INI, args=["0730c", "電話"], faketime="2024-04-01 07:29:55")
+        self.hear("時間ですよ~ 予定 AM 07:30 電話", "Tab で選んで Space で押します", since=since)
+        main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                               what="the main window")
+        self.assertEqual(d.grab_window(main).count(pictures.is_dark, NEXT_RING_AREA), 0)
+        time.sleep(QUIET_BEFORE_ANSWERING)
+        self.tab_until_heard("もう少し待って push button")
+        time.sleep(AFTER_TAB)
+        since = self.key("space")
+        self.hear("07:33 にもう一度鳴ります", since=since)
+        d.wait_state(main, "Iconic")
+
+        # Back at the window: when it rings next is said, and written beside
+        # the time that rang.
+        since = self.reader.mark()
+        d.restore(main)
+        self.hear(re.compile(r"電話 07:33 まで あと[23]分\.?$"), since=since)
+        self.shot("snoozed", d.frame_geometry(main))
+        self.assertGreater(d.grab_window(main).count(pictures.is_dark, NEXT_RING_AREA), 40)
+        self.tab_until_heard("わかったよ push button")
         time.sleep(AFTER_TAB)
         self.key("Return")
         self.assertEqual(run.wait_exit(), 0, run.output())

@@ -581,13 +581,17 @@ private Q_SLOTS:
         QCOMPARE(text("PlanTimePanel2"), QStringLiteral("07:30"));
         QVERIFY(alarmPanelShown());
 
-        // Restored, the window shows the caption the snooze gave it.
+        // Restored, the window shows the caption the snooze gave it, and
+        // beside the time that rang when it rings next.
         m_form->showNormal();
         QCOMPARE(m_form->windowTitle(), QStringLiteral("電話 07:30"));
+        QVERIFY(control(QStringLiteral("NextRingLabel"))->isVisible());
+        QCOMPARE(text("NextRingLabel"), QStringLiteral("次は 07:33"));
 
         // 07:33 has passed as well: the next tick rings it, rather than tomorrow's.
         tickAt(QTime(7, 35, 1));
         QVERIFY(!state().AlarmArmed && !m_alarmTimer.isActive());
+        QVERIFY(control(QStringLiteral("NextRingLabel"))->isHidden());
     }
 
     // The alarm is on the screen and takes clicks while the sound output is

@@ -48,15 +48,32 @@ private Q_SLOTS:
         QCOMPARE(imageOf(control<QLabel>("DoImage")), imageOf(control<QLabel>("DoImage3")));
     }
 
+    // The snoozed panel keeps the time that rang and says, on the screen
+    // and to a screen reader, when it rings next, until it does.
     void snoozedStateIsTheLastFiring()
     {
-        m_panel->showFiring(QStringLiteral("AM 07:30"), QString());
-        m_panel->showSnoozed(false);
+        m_panel->showFiring(QStringLiteral("AM 07:30"), QStringLiteral("資料を持っていく"));
+        m_panel->showActivity(3);
+        QVERIFY(control("NextRingLabel")->isHidden());
+        m_panel->showSnoozed(false, QStringLiteral("次は 07:33"));
         QCOMPARE(control<QLabel>("AlarmLabel")->text(), QStringLiteral("もう待たない！"));
         QCOMPARE(control("TimePanel")->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0x00));
         QCOMPARE(control("TimePanel")->palette().color(QPalette::Window), QColor(0x00, 0x00, 0x80));
         QVERIFY(!control("MoreButton")->isEnabled());
         QCOMPARE(control<QLabel>("TimePanel")->text(), QStringLiteral("予定 AM 07:30"));
+        auto* nextRing = control<QLabel>("NextRingLabel");
+        QVERIFY(nextRing->isVisible());
+        QCOMPARE(nextRing->text(), QStringLiteral("次は 07:33"));
+        // Whole on the panel, clear of the buttons and the activity's picture.
+        QVERIFY(m_panel->rect().contains(nextRing->geometry()));
+        QVERIFY(nextRing->fontMetrics().horizontalAdvance(nextRing->text()) <= nextRing->contentsRect().width());
+        for (const char* other : {"MoreButton", "Panel2", "KeyHintLabel"})
+            QVERIFY2(!nextRing->geometry().intersects(control(other)->geometry()), other);
+        QCOMPARE(m_panel->spokenText(), QStringLiteral("もう待たない！ 予定 AM 07:30 電話 資料を持っていく 次は 07:33"));
+
+        m_panel->showFiring(QStringLiteral("AM 07:30"), QStringLiteral("資料を持っていく"));
+        QVERIFY(nextRing->isHidden());
+        QCOMPARE(m_panel->spokenText(), QStringLiteral("もう待たない！ 予定 AM 07:30 電話 資料を持っていく"));
     }
 
     void buttonsSayWhatWasAsked()
@@ -83,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(!control("OkButton")->isEnabled() && !control("MoreButton")->isEnabled());
         m_panel->showAnswersTaken(true);
         QVERIFY(control("OkButton")->isEnabled() && control("MoreButton")->isEnabled());
-        m_panel->showSnoozed(false);
+        m_panel->showSnoozed(false, QStringLiteral("次は 07:33"));
         m_panel->showAnswersTaken(false);
         m_panel->showAnswersTaken(true);
         QVERIFY(control("OkButton")->isEnabled() && !control("MoreButton")->isEnabled());
