@@ -216,10 +216,14 @@ class ScreenReaderTest(harness.DesktopTestCase):
 
     def test_coming_back_to_a_waiting_alarm_tells_the_time_left(self):
         d = self.desktop
+        launched = self.reader.mark()
         run = self.launch(ini=INI, args=["0730c", "会議", "資料を持っていく"], faketime="2024-04-01 06:00:00")
         main = harness.wait_until(lambda: [w for w in d.managed_windows(run.pid) if d.wm_state(w) == "Iconic"],
                                   what="the main window, minimised")[0]
         cover = d.start_cover()
+        # Started minimised, the window has not been come back to.
+        heard = self.reader.heard(launched)
+        self.assertFalse([line for line in heard if "まで あと" in line], heard)
         # Restored from the taskbar: the time left, then the message.
         since = self.reader.mark()
         d.restore(main)

@@ -262,7 +262,8 @@ private Q_SLOTS:
     }
 
     // Read before the focused わかったよ: the headline, the planned time and
-    // the activity, at the first firing and at the last.
+    // the activity, at the first firing and at the last; while snoozed, when
+    // it rings next.
     void theAlarmPanelIsNamedByWhatItShows()
     {
         createShownForm("[TAPBELL]\nTWAIT=3\n");
@@ -274,9 +275,9 @@ private Q_SLOTS:
         QCOMPARE(accessible(QStringLiteral("DoImage"))->text(QAccessible::Description), QStringLiteral("電話"));
         lookAtIt();
         click(QStringLiteral("MoreButton"));
-        // While it waits, too, as the panel shows it then.
+        // While it waits, too, as the panel shows it then, with when it rings next.
         QCOMPARE(accessible(QStringLiteral("AlarmPanel"))->text(QAccessible::Name),
-                 QStringLiteral("もう待たない！ 予定 AM 07:30 電話"));
+                 QStringLiteral("もう待たない！ 予定 AM 07:30 電話 次は 07:33"));
         tickAt(QTime(7, 33));
         QCOMPARE(accessible(QStringLiteral("AlarmPanel"))->text(QAccessible::Name),
                  QStringLiteral("もう待たない！ 予定 AM 07:30 電話"));
