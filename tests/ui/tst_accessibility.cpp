@@ -455,7 +455,8 @@ private Q_SLOTS:
         QCOMPARE(told(), QStringLiteral("07:33 にもう一度鳴ります"));
     }
 
-    // The title may still name a cleared alarm: the clearing is told.
+    // The title may still name a cleared alarm: the clearing is told, and
+    // coming back to the window later tells no time left.
     void clearingIsTold()
     {
         createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
@@ -463,6 +464,28 @@ private Q_SLOTS:
         m_form->showNormal();
         click(QStringLiteral("ClearSpeedButton"));
         QCOMPARE(told(), QStringLiteral("アラームを取り消しました"));
+        Q_EMIT m_application.userCameBack();
+        QCOMPARE(told(), QStringLiteral("アラームを取り消しました"));
+    }
+
+    // Back from another program while the alarm waits: the time left, and
+    // after a snooze till the snoozed time; nothing while it rings.
+    void comingBackTellsTheTimeLeft()
+    {
+        createShownForm("[TAPBELL]\nTWAIT=3\nTONLY=0\n");
+        m_clock.time = QTime(6, 0);
+        armAnAlarm();
+        m_form->showNormal();
+        Q_EMIT m_application.userCameBack();
+        QCOMPARE(told(), QStringLiteral("電話 07:30 まで あと1時間30分"));
+        tickAt(QTime(7, 30));
+        lookAtIt();
+        Q_EMIT m_application.userCameBack();
+        QCOMPARE(told(), QStringLiteral("電話 07:30 まで あと1時間30分"));
+        click(QStringLiteral("MoreButton"));
+        m_form->showNormal();
+        Q_EMIT m_application.userCameBack();
+        QCOMPARE(told(), QStringLiteral("電話 07:33 まで あと2分"));
     }
 
     // Opening, the box is read with its message, both lines or the one.
