@@ -159,8 +159,8 @@ private:
     bool m_minimizeUnconfirmed = false;
     bool m_awaitingActivation = false;  // asked for, and not yet given
     bool m_flaggedUrgent = false;
-    // No window of the program has had the keyboard since: another program
-    // had it, or none did.
+    // The keyboard is with another program, or with none: the main window's
+    // next activation is the user coming back.
     bool m_away = true;
     X11Window::StillWatch* m_stillWatch = nullptr;  // made when first needed
     int m_alarmPlace = 0;  // among the alarms on the screen: how far aside the window stands
