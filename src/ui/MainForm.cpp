@@ -573,6 +573,7 @@ void TMainForm::fireAlarm()
     m_alarmGuard->arm();
     hideControlsUnder(m_alarmPanel, true);
     m_alarmPanel->showActivity(state().AlarmActivity.toInt());
+    setAccessibleName(AlarmWindowName());
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, true);
