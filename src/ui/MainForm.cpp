@@ -23,6 +23,7 @@
 #include "MainFormStyle.h"
 #include "OwnPictures.h"
 #include "PickerRowKeys.h"
+#include "CutLineReader.h"
 #include "PictureButton.h"
 #include "ProgramFiles.h"
 #include "Settings.h"
@@ -269,9 +270,12 @@ void TMainForm::ApplyCommandLine()
         m_run->setMessage(plan.banner);
         ui.MsgPanel->setText(BannerText(plan.banner));
         // A long message runs past the banner's edge: the rest is read by
-        // pointing at it, and a screen reader reads it whole with the alarm.
-        if (ui.MsgPanel->fontMetrics().horizontalAdvance(ui.MsgPanel->text()) > ui.MsgPanel->contentsRect().width())
+        // pointing at it or by Tab to it, and a screen reader reads it whole
+        // with the alarm.
+        if (CutLineReader::isCut(ui.MsgPanel)) {
             ui.MsgPanel->setToolTip(plan.banner);
+            new CutLineReader(ui.MsgPanel);
+        }
         ui.MsgPanel->show();
     }
     if (plan.pressStart && ui.StartButton->isEnabled())
@@ -483,7 +487,7 @@ void TMainForm::orderTabStops()
         order << m_alarmPanel->tabStops();
     if (m_settingsStrip)
         order << m_settingsStrip->tabStops();
-    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton << ui.MarkImage;
+    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton << ui.MarkImage << ui.MsgPanel;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
