@@ -56,11 +56,21 @@ bool CutLineReader::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_line)
         return false;
-    if (event->type() == QEvent::FocusIn)
+    switch (event->type()) {
+    case QEvent::FocusIn:
         showWhole();
-    else if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)
+        // Kept from the label, which would make itself a text editor's
+        // layout on its first focus and draw its text a pixel apart after.
+        return true;
+    case QEvent::FocusOut:
         m_whole->hide();
-    return false;
+        return true;
+    case QEvent::Hide:
+        m_whole->hide();
+        return false;
+    default:
+        return false;
+    }
 }
 
 // Over the line and down from it; pushed up where the window ends first.
