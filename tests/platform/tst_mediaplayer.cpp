@@ -36,6 +36,27 @@ class TestMediaPlayer : public QObject {
         return seen > due - 0.3 && seen < due + lag;
     }
 
+    struct Played {
+        int ended = 0;
+        int failed = 0;
+    };
+
+    // Plays `file` until it ends, fails or `timeoutMs` has passed, then closes
+    // the player: neither count set means it did neither in time.
+    static Played playThrough(const QString& file, int timeoutMs)
+    {
+        MediaPlayer player;
+        QSignalSpy ended(&player, &MediaPlayer::Notify);
+        QSignalSpy failed(&player, &MediaPlayer::Failed);
+        player.FileName = file;
+        player.Open();
+        player.Play();
+        if (!QTest::qWaitFor([&] { return !ended.isEmpty() || !failed.isEmpty(); }, timeoutMs))
+            qWarning("%s neither ended nor failed in %d ms", qPrintable(file), timeoutMs);
+        player.Close();
+        return {int(ended.count()), int(failed.count())};
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -286,16 +307,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, heard);
         QVERIFY(fixtures::writeFile(path(name), contents));
-        MediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::Notify);
-        QSignalSpy failed(&player, &MediaPlayer::Failed);
-        player.FileName = path(name);
-        player.Open();
-        player.Play();
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || !failed.isEmpty(), 10000);
-        player.Close();
-        QCOMPARE(ended.count(), heard ? 1 : 0);
-        QCOMPARE(failed.count(), heard ? 0 : 1);
+        const Played played = playThrough(path(name), 10000);
+        QCOMPARE(played.ended, heard ? 1 : 0);
+        QCOMPARE(played.failed, heard ? 0 : 1);
         const std::vector<qint16> samples = capture();
         QCOMPARE(fixtures::rms(samples) > 2 * fixtures::SilenceRms, heard);
         if (heard && name.endsWith(QLatin1String(".mid")))
@@ -346,16 +360,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(double, soundAt);
         QVERIFY(fixtures::writeFile(path(name), contents));
-        MediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::Notify);
-        QSignalSpy failed(&player, &MediaPlayer::Failed);
-        player.FileName = path(name);
-        player.Open();
-        player.Play();
-        QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || !failed.isEmpty(), int(soundAt * 1000) + 8000);
-        player.Close();
-        QCOMPARE(failed.count(), 0);
-        QCOMPARE(ended.count(), 1);
+        const Played played = playThrough(path(name), int(soundAt * 1000) + 8000);
+        QCOMPARE(played.failed, 0);
+        QCOMPARE(played.ended, 1);
         const std::vector<double> bursts = fixtures::burstStarts(capture());
         QVERIFY2(!bursts.empty() && soundsAbout(bursts.front(), soundAt, name),
                  qPrintable(QStringLiteral("first sound at %1 s").arg(bursts.empty() ? -1 : bursts.front())));
