@@ -1,47 +1,87 @@
 #include "CutLineReader.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
 namespace {
 
-// The whole text, drawn as the line is with the focus mark inside its frame:
-// it only ever shows while the keyboard has put the focus on the line.
-class WholeText : public QLabel {
+// Lines broken between words where the text has them, anywhere else (a
+// path, a long word), so that no part of it runs off the right edge.
+QTextOption wrappedAnywhere()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+}  // namespace
+
+// The whole text in the line's frame and colours, with the focus mark inside
+// the frame: it only ever shows while the keyboard has put the focus on the line.
+class CutLineReader::WholeText : public QFrame {
 public:
-    using QLabel::QLabel;
+    explicit WholeText(const QLabel* line, QWidget* parent)
+        : QFrame(parent)
+        , m_text(line->text())
+    {
+        setObjectName(line->objectName() + QLatin1String("WholeText"));
+        setFont(line->font());
+        setPalette(line->palette());
+        setAutoFillBackground(line->autoFillBackground());
+        setFrameStyle(line->frameStyle());
+        setForegroundRole(line->foregroundRole());
+    }
+
+    const QString& text() const { return m_text; }
+
+    int heightForWidth(int width) const override
+    {
+        const QMargins frame = contentsMargins();
+        QTextLayout layout(m_text, font());
+        layout.setTextOption(wrappedAnywhere());
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width - frame.left() - frame.right() - 2 * TextMargin);
+            height += line.height();
+        }
+        layout.endLayout();
+        return qCeil(height) + frame.top() + frame.bottom() + 2 * TextMargin;
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        QLabel::paintEvent(event);
+        QFrame::paintEvent(event);
         QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect inside = contentsRect();
+        painter.drawText(QRectF(inside.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin)), m_text,
+                         wrappedAnywhere());
         QStyleOptionFocusRect mark;
         mark.initFrom(this);
-        mark.rect = contentsRect().adjusted(1, 1, -1, -1);
+        mark.rect = inside.adjusted(1, 1, -1, -1);
         mark.backgroundColor = palette().color(backgroundRole());
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &mark, &painter, this);
     }
-};
 
-}  // namespace
+private:
+    // Room for the focus mark between the frame and the text.
+    static constexpr int TextMargin = 2;
+    QString m_text;
+};
 
 CutLineReader::CutLineReader(QLabel* line)
     : QObject(line)
     , m_line(line)
-    , m_whole(new WholeText(line->window()))
+    , m_whole(new WholeText(line, line->window()))
 {
-    m_whole->setObjectName(line->objectName() + QLatin1String("WholeText"));
-    m_whole->setFont(line->font());
-    m_whole->setPalette(line->palette());
-    m_whole->setAutoFillBackground(line->autoFillBackground());
-    m_whole->setFrameStyle(line->frameStyle());
-    m_whole->setTextFormat(Qt::PlainText);
-    m_whole->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_whole->setWordWrap(true);
     m_whole->hide();
     m_line->setFocusPolicy(Qt::TabFocus);
     m_line->installEventFilter(this);
@@ -77,7 +117,6 @@ bool CutLineReader::eventFilter(QObject* watched, QEvent* event)
 void CutLineReader::showWhole()
 {
     QWidget* window = m_line->window();
-    m_whole->setText(m_line->text());
     const int width = m_line->width();
     const int height = qMin(window->height(), qMax(m_line->height(), m_whole->heightForWidth(width)));
     QPoint at = m_line->mapTo(window, QPoint(0, 0));

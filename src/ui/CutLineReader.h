@@ -16,15 +16,14 @@ public:
     // Whether `line`, as it is laid out now, shows less than its text.
     static bool isCut(const QLabel* line);
 
-    // The label that shows the whole text while the line has the focus.
-    QLabel* wholeText() const { return m_whole; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class WholeText;
+
     void showWhole();
 
     QLabel* m_line;
-    QLabel* m_whole;
+    WholeText* m_whole;
 };
