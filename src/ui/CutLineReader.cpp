@@ -4,10 +4,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
-#include <QTextLayout>
-#include <QtMath>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace {
 
