@@ -15,6 +15,11 @@ QString AlarmPanelSpeech(const QString& headline, const QString& plannedTime, co
     return text;
 }
 
+QString AlarmWindowName()
+{
+    return QStringLiteral("Tapbell");
+}
+
 QString PlanSpeech(const QString& plannedTime)
 {
     const qsizetype colon = plannedTime.lastIndexOf(QLatin1Char(':'));

@@ -13,6 +13,11 @@
 QString AlarmPanelSpeech(const QString& headline, const QString& plannedTime, const QString& activityLabel,
                          const QString& message, const QString& nextRing = {});
 
+// The main window's name while the alarm panel is up, read as the window
+// comes to the front: the program's name, as the panel read next tells the
+// activity and its time, which the window's title also holds.
+QString AlarmWindowName();
+
 // After a pick: the planned time as the plan panel shows it, "予定 AM 07:30";
 // of a time half chosen ("AM 07:??") what is still to choose is said, not
 // the signs that stand for it.

@@ -198,14 +198,35 @@ QAccessible::UpdateHandler handedOnTo = nullptr;
 // progress bar's new value out as it comes, breaking into whatever it is
 // reading (a warning box's message), as if a task were getting on: its moves
 // are left untold, and its value is there to read.
-void leaveDayBarMovesUntold(QAccessibleEvent* event)
+bool isDayBarMove(const QAccessibleEvent* event)
 {
-    if (event->type() == QAccessible::ValueChanged && event->object()
-        && event->object()->objectName() == QLatin1String("TimeProgressBar"))
+    return event->type() == QAccessible::ValueChanged && event->object()
+        && event->object()->objectName() == QLatin1String("TimeProgressBar");
+}
+
+// A text field selects its text as the Tab key enters it and lets the
+// selection go as the focus leaves, which a screen reader reads out as
+// "unselected" over the next control: a selection cleared in a field that
+// no longer has the focus is left untold. The user's own selecting, in the
+// focused field, is told.
+bool isSelectionLetGoOnLeaving(QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::TextSelectionChanged)
+        return false;
+    auto* field = qobject_cast<QLineEdit*>(event->object());
+    if (!field || field->hasFocus())
+        return false;
+    const auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+    return selection->selectionStart() == selection->selectionEnd() || selection->selectionStart() < 0;
+}
+
+void leaveNoiseUntold(QAccessibleEvent* event)
+{
+    if (isDayBarMove(event) || isSelectionLetGoOnLeaving(event))
         return;
     QAccessible::installUpdateHandler(handedOnTo);
     QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(leaveDayBarMovesUntold);
+    QAccessible::installUpdateHandler(leaveNoiseUntold);
 }
 
 QAccessibleInterface* formAccessibleFactory(const QString& className, QObject* object)
@@ -264,6 +285,6 @@ void ReadListsAloud(QWidget* parent, Announcer* announcer)
 void InstallFormAccessibility()
 {
     static const bool installed = (QAccessible::installFactory(formAccessibleFactory),
-                                   handedOnTo = QAccessible::installUpdateHandler(leaveDayBarMovesUntold), true);
+                                   handedOnTo = QAccessible::installUpdateHandler(leaveNoiseUntold), true);
     Q_UNUSED(installed);
 }

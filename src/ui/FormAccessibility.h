@@ -81,7 +81,8 @@ public:
 // marked "pressedByKeys", and for progress
 // bars and the main window, has plain framed panels read as panels
 // (groupings) and an Announcer as a notification; leaves the day bar's moves
-// untold. Safe to call more than once; call it before the widgets are queried.
+// and a text field's selection let go as the focus leaves it untold. Safe to
+// call more than once; call it before the widgets are queried.
 void InstallFormAccessibility();
 
 // The lists under `parent`, read aloud: a list's text field reads as the

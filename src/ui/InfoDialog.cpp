@@ -58,9 +58,12 @@ TInfoDlg::TInfoDlg()
         captionOnLine->setParent(this);
         ui.GroupBox1->setStyle(captionOnLine);
     }
-    // The button is left out of the Tab chain, so nothing in the box takes the
-    // focus; Enter then reaches the box itself, which presses its default button.
+    // The button is left out of the Tab chain but holds the focus as the box
+    // opens, so that the keyboard and a screen reader find something in it:
+    // Enter and Space press it, Escape closes the box. Being the default
+    // button it is drawn the same, focused or not.
     connect(ui.OkButton, &QPushButton::clicked, this, &TInfoDlg::OkButtonClick);
+    ui.OkButton->setFocus();
     FormCreate();
     KeepCentredOnScreen(this);
 }

@@ -13,6 +13,7 @@
 #include "ClickNotifier.h"
 #include "Clock.h"
 #include "CommandLine.h"
+#include "CutLineReader.h"
 #include "FormAccessibility.h"
 #include "FormFonts.h"
 #include "InfoDialog.h"
@@ -270,9 +271,12 @@ void TMainForm::ApplyCommandLine()
         m_run->setMessage(plan.banner);
         ui.MsgPanel->setText(BannerText(plan.banner));
         // A long message runs past the banner's edge: the rest is read by
-        // pointing at it, and a screen reader reads it whole with the alarm.
-        if (ui.MsgPanel->fontMetrics().horizontalAdvance(ui.MsgPanel->text()) > ui.MsgPanel->contentsRect().width())
+        // pointing at it or by Tab to it, and a screen reader reads it whole
+        // with the alarm.
+        if (CutLineReader::isCut(ui.MsgPanel)) {
             ui.MsgPanel->setToolTip(plan.banner);
+            new CutLineReader(ui.MsgPanel);
+        }
         ui.MsgPanel->show();
     }
     if (plan.pressStart && ui.StartButton->isEnabled())
@@ -484,7 +488,7 @@ void TMainForm::orderTabStops()
         order << m_alarmPanel->tabStops();
     if (m_settingsStrip)
         order << m_settingsStrip->tabStops();
-    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton << ui.MarkImage;
+    order << ui.Int1RadioButton << ui.Int2RadioButton << ui.Int3RadioButton << ui.MarkImage << ui.MsgPanel;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -574,6 +578,7 @@ void TMainForm::fireAlarm()
     m_alarmGuard->arm();
     hideControlsUnder(m_alarmPanel, true);
     m_alarmPanel->showActivity(state().AlarmActivity.toInt());
+    setAccessibleName(AlarmWindowName());
     // On the shown window's handle: on the widget the flag would hide and re-create the window.
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowStaysOnTopHint, true);

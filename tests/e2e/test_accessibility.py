@@ -163,6 +163,10 @@ class AccessibilityTest(harness.DesktopTestCase):
             time.sleep(0.15)
         self.fail(f"{key} never reached {name!r}; the focus is on {[n.get_name() for n in self.focused(tree)]}")
 
+    def wait_focus_on_mark(self, tree):
+        harness.wait_until(lambda: [n.get_name() for n in self.focused(tree)] == ["Tapbellについて"],
+                           what="the focus back on the mark")
+
     def wait_box(self, tree):
         return harness.wait_until(lambda: tree.window(role="dialog"), what="a box")
 
@@ -173,15 +177,28 @@ class AccessibilityTest(harness.DesktopTestCase):
         mark = self.tab_to(tree, "Tapbellについて", key="shift+Tab")
         self.assertEqual(mark.get_role_name(), "push button")
         self.assertIn("Press", tree.actions(mark))
-        d.key("space")
-        box = self.wait_box(tree)
-        with self.subTest(state="about box"):
-            self.assertEqual(box.get_name(), "Tapbellについて")
-            self.assertEqual(box.get_description(), ABOUT_MESSAGE)
-        self.shot("about-box-by-keys", d.frame_geometry(run.wait_window(title="Tapbellについて")))
-        d.key("Return")
-        # A box is hidden, not destroyed: it leaves the screen, not the tree.
-        harness.wait_until(lambda: len(run.windows()) == 1, what="the about box to close")
+        # Opened any number of times, the box has its OK focused, which Tab
+        # leaves where it is (it is no stop of Tab) and each key closes.
+        for closing_key in ("Return", "space", "Escape"):
+            d.key("space")
+            box = self.wait_box(tree)
+            with self.subTest(state="about box", closed_by=closing_key):
+                self.assertEqual(box.get_name(), "Tapbellについて")
+                self.assertEqual(box.get_description(), ABOUT_MESSAGE)
+                focus_in_box = lambda: [(n.get_name(), n.get_role_name()) for n in tree.descendants(box)
+                                        if {"focused", "focusable"} <= tree.states(n)]
+                harness.wait_until(focus_in_box, what="a focus in the about box")
+                self.assertEqual(focus_in_box(), [("OK", "push button")])
+                d.key("Tab")
+                time.sleep(0.3)
+                self.assertEqual(focus_in_box(), [("OK", "push button")])
+                self.assertEqual(len(self.focused(tree)), 1)
+            if closing_key == "Return":
+                self.shot("about-box-by-keys", d.frame_geometry(run.wait_window(title="Tapbellについて")))
+            d.key(closing_key)
+            # A box is hidden, not destroyed: it leaves the screen, not the tree.
+            harness.wait_until(lambda: len(run.windows()) == 1, what=f"{closing_key} to close the about box")
+            self.wait_focus_on_mark(tree)
 
     def test_the_joke_box_and_the_caption_by_keys_read_their_texts(self):
         d = self.desktop

@@ -21,6 +21,8 @@ QUIET_BEFORE_ANSWERING = 2.0
 # A key pressed at once after a Tab is taken for typing.
 AFTER_TAB = 0.4
 MESSAGE = "時間ですよ～"
+# Longer than the banner's line.
+LONG_MESSAGE = "会議の資料を持っていく、それから鍵と傘も忘れずに。" * 4
 
 
 class KeyboardTest(harness.DesktopTestCase):
@@ -180,6 +182,31 @@ class KeyboardTest(harness.DesktopTestCase):
         self.tab_to(tree, "終了する")
         d.key("space")
         self.assertEqual(run.wait_exit(), 0, run.output())
+
+    def test_a_long_banner_message_is_read_whole_by_keys(self):
+        d = self.desktop
+        run = self.launch(ini=WINDOW_MODE_INI, faketime="2024-04-01 06:00:00", args=["", "", LONG_MESSAGE],
+                          env=harness.ACCESSIBILITY_ENV)
+        main = run.wait_window(predicate=lambda w: (d.geometry(w).width, d.geometry(w).height) == (590, 321),
+                               what="the main window")
+        d.activate(main)
+        tree = harness.AccessibleApp(run.pid)
+        self.wait_focus(tree, "0時")
+        # The window below the banner's line, which the whole text covers.
+        below = harness.Rect(0, 230, 590, 91)
+        at_rest = list(d.grab_window(main).pixels(below))
+        # The last stop of Tab, one step back from the first.
+        d.key("shift+Tab")
+        harness.wait_until(lambda: [n for n in self.focused(tree) if LONG_MESSAGE in n], what="the banner focused")
+        harness.wait_until(lambda: list(d.grab_window(main).pixels(below)) != at_rest, what="the whole message shown")
+        self.shot("banner-by-keys", d.frame_geometry(main))
+        d.key("space", "Return")
+        d.key("Tab")
+        self.wait_focus(tree, "0時")
+        harness.wait_until(lambda: list(d.grab_window(main).pixels(below)) == at_rest, what="the banner as it was")
+        self.assertTrue(run.alive())
+        with open(run.ini_path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), WINDOW_MODE_INI)
 
     def setUp(self):
         super().setUp()

@@ -95,10 +95,13 @@ class ScreenReaderTest(harness.DesktopTestCase):
 
         # The minute comes: the plan and how to answer by keys, on the
         # message that has the focus; then that the buttons take input.
+        since = reader.mark()
         heard = self.reader.wait_heard("時間ですよ～ 予定 AM 07:30 電話", "Tab で選んで Space で押します",
                                        "ボタンが押せます。Tab で選んで Space で押します", since=since, timeout=75)
         self.shot("alarm", d.frame_geometry(main))
         self.assertNotIn("frame", " ".join(heard))
+        # The activity and its time are said once, not with the window's title too.
+        self.assertEqual(len([line for line in heard if "電話" in line and "07:30" in line]), 1, heard)
         since = self.key("Tab")
         self.hear("わかったよ push button", since=since)
         time.sleep(AFTER_TAB)
@@ -150,7 +153,13 @@ class ScreenReaderTest(harness.DesktopTestCase):
 
         # A name typed into the chooser and Return, with its completion list
         # open: the chooser closes and the keyboard goes on, heard, in the window.
+        # On the way, leaving the sound's editable list is not heard as text
+        # let go.
+        walk = self.reader.mark()
         self.tab_until_heard(WAVE_BUTTON)
+        heard = self.reader.heard(walk)
+        self.assertIn("サウンド editable combo box", " ".join(heard))
+        self.assertFalse([line for line in heard if "unselected" in line.lower()], heard)
         since = self.key("space")
         self.hear("WAVEファイルを選択してください", since=since)
         d.type_text(os.path.join(run.directory, "bell.wav"), delay_ms=40)

@@ -506,12 +506,13 @@ private Q_SLOTS:
         QCOMPARE(drawn.pixelColor(96, 96), QColor(Qt::white));
     }
 
-    // The about box's OK is for the mouse only: Tab never reaches it. The
-    // others open with their OK in the focus, for Enter or Space.
+    // Every box opens with its OK in the focus, for Enter, Space or a screen
+    // reader. The about box's OK is still no stop of Tab, which leaves the
+    // focus on it.
     void focusOnOpening_data()
     {
         QTest::addColumn<QString>("boxName");
-        QTest::addColumn<bool>("okTakesTheFocus");
+        QTest::addColumn<bool>("okIsATabStop");
         QTest::newRow("about") << "InfoDlg" << false;
         QTest::newRow("joke") << "MsgForm" << true;
         QTest::newRow("warning") << "IntDlg" << true;
@@ -520,28 +521,25 @@ private Q_SLOTS:
     void focusOnOpening()
     {
         QFETCH(QString, boxName);
-        QFETCH(bool, okTakesTheFocus);
+        QFETCH(bool, okIsATabStop);
         QDialog* shown = boxToShow(boxName);
         auto* ok = control<QPushButton>(shown, QStringLiteral("OkButton"));
-        QCOMPARE(bool(ok->focusPolicy() & Qt::TabFocus), okTakesTheFocus);
+        QCOMPARE(bool(ok->focusPolicy() & Qt::TabFocus), okIsATabStop);
 
         QWidget* atOpening = nullptr;
-        QWidget* afterTabs = ok;
+        QWidget* afterTabs = nullptr;
         QVERIFY(execWith(shown, [&](QWidget* modal) {
             if (QTest::qWaitForWindowActive(modal)) {
                 atOpening = QApplication::focusWidget();
-                if (!okTakesTheFocus) {
-                    QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
-                    QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
-                    afterTabs = QApplication::focusWidget();
-                }
+                QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
+                QTest::keyClick(modal->windowHandle(), Qt::Key_Tab);
+                afterTabs = QApplication::focusWidget();
             }
             modal->close();
         }));
-        if (okTakesTheFocus)
-            QCOMPARE(atOpening, ok);
-        else
-            QVERIFY2(afterTabs != ok, "Tab reached the OK button");
+        QCOMPARE(atOpening, ok);
+        if (!okIsATabStop)
+            QCOMPARE(afterTabs, ok);
     }
 
     void modalShowingEnds_data()

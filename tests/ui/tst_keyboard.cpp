@@ -1,5 +1,6 @@
 #include "../support/MainFormFixture.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QToolButton>
 
@@ -92,6 +93,61 @@ private Q_SLOTS:
         QStringList backwards = stops;
         std::reverse(backwards.begin() + 1, backwards.end());
         QCOMPARE(tabCycle(Qt::Key_Backtab), backwards);
+    }
+
+    // A message cut at the banner's edge is a stop of Tab, last, that shows
+    // its whole text while it has the focus, where keys do nothing; one that
+    // fits is no stop, and a click gives neither the focus.
+    void aCutBannerIsReadWholeByTab_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << QStringLiteral("会議室へ") << false;
+        QTest::newRow("cut") << QStringLiteral("資料を持っていく、それから鍵も。").repeated(8) << true;
+        QTest::newRow("cut, one long word") << QStringLiteral("/home/someone/").repeated(12) << true;
+    }
+
+    void aCutBannerIsReadWholeByTab()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, cut);
+        const QByteArray settings = "[TAPBELL]\nALARM=0\nBEEPS=3\nTWAIT=3\n";
+        m_application.ProgramArguments = {QString(), QString(), message};
+        createActiveForm(settings);
+        auto* banner = control<QLabel>(QStringLiteral("MsgPanel"));
+        QTest::mouseClick(banner, Qt::LeftButton);
+        QCOMPARE(focused(), QStringLiteral("SpeedButton1"));
+
+        control(QStringLiteral("MarkImage"))->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), cut ? QStringLiteral("MsgPanel") : QStringLiteral("SpeedButton1"));
+        auto* whole = m_form->findChild<QWidget*>(QStringLiteral("MsgPanelWholeText"));
+        QCOMPARE(whole != nullptr, cut);
+        if (!cut)
+            return;
+        QVERIFY(whole->isVisible());
+        // Wrapped, a word too long for a line too, every line of it inside
+        // the window, from the banner's left edge.
+        QVERIFY(whole->height() >= whole->heightForWidth(whole->width()));
+        QVERIFY(m_form->rect().contains(whole->geometry()));
+        QCOMPARE(whole->x(), banner->mapTo(m_form.get(), QPoint(0, 0)).x());
+        QVERIFY(whole->height() > banner->height());
+
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape, Qt::Key_A, Qt::Key_Down})
+            press(key);
+        QCOMPARE(focused(), QStringLiteral("MsgPanel"));
+        QCOMPARE(state().AlarmHour, UnsetMarker);
+        QVERIFY(!state().AlarmArmed);
+        QVERIFY(m_form->isVisible());
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), settings);
+
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("SpeedButton1"));
+        QVERIFY(whole->isHidden());
+        press(Qt::Key_Backtab);
+        QVERIFY(whole->isVisible());
     }
 
     // The first focus is the hour row, on its first button.
