@@ -39,11 +39,12 @@ class TestMediaPlayer : public QObject {
     struct Played {
         int ended = 0;
         int failed = 0;
+        std::vector<qint16> samples;  // captured as the player closed
     };
 
     // Plays `file` until it ends, fails or `timeoutMs` has passed, then closes
     // the player: neither count set means it did neither in time.
-    static Played playThrough(const QString& file, int timeoutMs)
+    Played playThrough(const QString& file, int timeoutMs) const
     {
         MediaPlayer player;
         QSignalSpy ended(&player, &MediaPlayer::Notify);
@@ -54,7 +55,7 @@ class TestMediaPlayer : public QObject {
         if (!QTest::qWaitFor([&] { return !ended.isEmpty() || !failed.isEmpty(); }, timeoutMs))
             qWarning("%s neither ended nor failed in %d ms", qPrintable(file), timeoutMs);
         player.Close();
-        return {int(ended.count()), int(failed.count())};
+        return {int(ended.count()), int(failed.count()), capture()};
     }
 
 private Q_SLOTS:
@@ -310,7 +311,7 @@ private Q_SLOTS:
         const Played played = playThrough(path(name), 10000);
         QCOMPARE(played.ended, heard ? 1 : 0);
         QCOMPARE(played.failed, heard ? 0 : 1);
-        const std::vector<qint16> samples = capture();
+        const std::vector<qint16>& samples = played.samples;
         QCOMPARE(fixtures::rms(samples) > 2 * fixtures::SilenceRms, heard);
         if (heard && name.endsWith(QLatin1String(".mid")))
             QVERIFY2(soundsAbout(fixtures::burstStarts(samples).front(), 2.0, name), "the note sounds at 2 s");
@@ -363,7 +364,7 @@ private Q_SLOTS:
         const Played played = playThrough(path(name), int(soundAt * 1000) + 8000);
         QCOMPARE(played.failed, 0);
         QCOMPARE(played.ended, 1);
-        const std::vector<double> bursts = fixtures::burstStarts(capture());
+        const std::vector<double> bursts = fixtures::burstStarts(played.samples);
         QVERIFY2(!bursts.empty() && soundsAbout(bursts.front(), soundAt, name),
                  qPrintable(QStringLiteral("first sound at %1 s").arg(bursts.empty() ? -1 : bursts.front())));
     }
