@@ -172,16 +172,10 @@ private Q_SLOTS:
         for (char byte : name)
             fileName += uchar(byte) < 0x80 ? QChar(QLatin1Char(byte)) : QChar(char16_t(0xDC00 + uchar(byte)));
 
-        MediaPlayer player;
-        QSignalSpy ended(&player, &MediaPlayer::Notify);
-        QSignalSpy failed(&player, &MediaPlayer::Failed);
-        player.FileName = fileName;
-        player.Open();
-        player.Play();
-        QVERIFY(ended.wait(3000));
-        QVERIFY(failed.isEmpty());
-        player.Close();
-        QVERIFY2(fixtures::rms(capture()) > 20 * fixtures::SilenceRms, "the file was heard");
+        const Played played = playThrough(fileName, 3000);
+        QCOMPARE(played.ended, 1);
+        QCOMPARE(played.failed, 0);
+        QVERIFY2(fixtures::rms(played.samples) > 20 * fixtures::SilenceRms, "the file was heard");
     }
 
     // Refused at once when it shows in the name, else once the file has
